@@ -1,0 +1,125 @@
+#include "Converter.h"
+
+#include "Canvas.h"
+#include "CharProps.h"
+#include "FontSet.h"
+#include "LineLayout.h"
+#include "OutputFile.h"
+#include "PngWriter.h"
+#include "TextDecoder.h"
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace rasterline {
+
+std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return Failure{ExitStatus::InputUnreadable, "cannot open the input file", errno};
+    std::optional<Failure> failure;
+    struct stat st;
+    try {
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n < 0) {
+                if (errno == EINTR)
+                    continue;
+                failure = Failure{ExitStatus::InputUnreadable, "cannot read the input file", errno};
+                break;
+            }
+            if (n == 0)
+                break;
+            bytes.append(buffer, static_cast<std::size_t>(n));
+        }
+    } catch (const std::bad_alloc &) {
+        failure = Failure{ExitStatus::InputUnreadable, "the input file is too large to hold in memory", ENOMEM};
+    }
+    ::close(fd);
+    return failure;
+}
+
+std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size)
+{
+    const TextExtent extent = measureText(text);
+    const double width = extent.lines ? 2 * fonts.ppem() / 6.0 + double(extent.maxCells) * fonts.cellWidth() : 0.0;
+    const double height = double(extent.lines) * fonts.lineHeight();
+    if (width < 1 || height < 1)
+        return Failure{ExitStatus::NothingToDraw, "the text is empty: nothing to draw", 0};
+    if (width >= double(kMaxWidth) + 1 || height >= double(kMaxHeight) + 1)
+        return Failure{ExitStatus::ImageTooLarge, "the image would be too large", 0};
+    size.width = static_cast<std::uint32_t>(width);
+    size.height = static_cast<std::uint32_t>(height);
+    return std::nullopt;
+}
+
+std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
+                                   const std::string &outputPath)
+{
+    OutputFile out;
+    if (auto f = OutputFile::create(outputPath, out))
+        return f;
+
+    const double lineHeight = fonts.lineHeight();
+    const double ascender = fonts.ascender();
+    // Glyphs may reach up to a line above or below their own line box.
+    const std::uint32_t margin = static_cast<std::uint32_t>(std::ceil(lineHeight));
+    const std::uint32_t flushRows = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(256 * 1024 / size.width));
+    Canvas canvas(size.width, flushRows + 3 * margin + 2);
+    PngWriter png(out.fd(), size.width, size.height);
+    LineLayout layout(fonts);
+
+    auto flush = [&](std::uint32_t rows) {
+        png.addRows(canvas.row(0), rows);
+        canvas.advance(rows);
+    };
+
+    std::uint64_t lineIndex = 0;
+    forEachLine(text, [&](std::string_view line) {
+        const double top = double(lineIndex++) * lineHeight;
+        // Rows above this line's reach are final: hand them on.
+        while (std::int64_t(std::floor(top)) - std::int64_t(margin) >= canvas.top() + std::int64_t(flushRows))
+            flush(flushRows);
+        const std::int64_t baseline = std::llround(top + ascender);
+        for (const PlacedGlyph &g : layout.layout(line)) {
+            const std::int64_t pen = std::llround(g.x);
+            canvas.draw(*g.bitmap, pen + g.bitmap->left, baseline - std::llround(g.rise) - g.bitmap->top);
+        }
+    });
+    while (canvas.top() < std::int64_t(size.height)) {
+        const std::uint32_t rows = static_cast<std::uint32_t>(
+            std::min<std::int64_t>(flushRows, std::int64_t(size.height) - canvas.top()));
+        flush(rows);
+    }
+    if (!png.finish())
+        return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", png.error()};
+    return out.commit();
+}
+
+std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath)
+{
+    std::string text;
+    {
+        std::string bytes;
+        if (auto f = readWholeFile(inputPath, bytes))
+            return f;
+        text = decodeToUtf8(std::move(bytes));
+    }
+    FontSet fonts;
+    if (!fonts.open())
+        return Failure{ExitStatus::NoFont, "no usable font face found by fontconfig", 0};
+    ImageSize size;
+    if (auto f = imageSizeFor(text, fonts, size))
+        return f;
+    return renderToPng(text, fonts, size, outputPath);
+}
+
+} // namespace rasterline

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "ExitStatus.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+namespace rasterline {
+
+class FontSet;
+
+// Largest image the converter makes: a band of rows of this width must fit
+// comfortably in memory; PNG itself allows 2^31 - 1 in each direction.
+constexpr std::uint32_t kMaxWidth = 1u << 20;
+constexpr std::uint32_t kMaxHeight = 0x7FFFFFFFu;
+
+struct ImageSize {
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+};
+
+// Reads the whole file into memory; the file is closed before this returns.
+std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes);
+
+// The image size of a decoded text: the widest line plus one sixth of an em
+// on each side, the lines times the face's line spacing, both truncated.
+std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size);
+
+// Renders the decoded text into a PNG at the output path.
+std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
+                                   const std::string &outputPath);
+
+// The whole conversion of one file: read, decode, measure, draw, save.
+std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath);
+
+} // namespace rasterline

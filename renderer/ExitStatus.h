@@ -1,0 +1,24 @@
+#pragma once
+
+namespace rasterline {
+
+// Exit statuses of the converter. Documented in the README; the batch driver
+// ignores them, scripts and tests rely on them.
+enum class ExitStatus : int {
+    Ok = 0,                 // image written, or usage line printed
+    InternalError = 1,      // an unexpected failure inside the converter
+    InputUnreadable = 2,    // input missing, unreadable, or too large to hold in memory
+    NothingToDraw = 3,      // the text measures less than one pixel (an empty file)
+    ImageTooLarge = 4,      // the image would exceed the sizes the converter can make
+    OutputNotWritable = 5,  // output folder missing, output read-only, or the write failed
+    NoFont = 6,             // fontconfig found no usable face at all
+};
+
+// A failure with its status and one line of diagnosis for standard error.
+struct Failure {
+    ExitStatus status;
+    const char *what;
+    int sysErrno = 0;
+};
+
+} // namespace rasterline

@@ -1,0 +1,237 @@
+#include "FontSet.h"
+
+#include <fontconfig/fontconfig.h>
+#include <harfbuzz/hb-ft.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace rasterline {
+
+namespace {
+
+constexpr char32_t kLowCharLimit = 0x3000;
+
+bool isFixedPitch(FcPattern *p)
+{
+    int spacing = FC_PROPORTIONAL;
+    if (FcPatternGetInteger(p, FC_SPACING, 0, &spacing) != FcResultMatch)
+        return false;
+    return spacing == FC_MONO || spacing == FC_CHARCELL;
+}
+
+FcPattern *matchFamily(const char *family)
+{
+    FcPattern *pat = FcPatternCreate();
+    FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
+    FcPatternAddDouble(pat, FC_SIZE, FontSet::kPointSize);
+    FcPatternAddDouble(pat, FC_DPI, FontSet::kDpi);
+    FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcConfigSubstitute(nullptr, pat, FcMatchPattern);
+    FcDefaultSubstitute(pat);
+    FcResult result;
+    FcPattern *match = FcFontMatch(nullptr, pat, &result);
+    FcPatternDestroy(pat);
+    return match;
+}
+
+} // namespace
+
+FontSet::FontSet() : m_lowChars(kLowCharLimit) {}
+
+FontSet::~FontSet()
+{
+    for (Face &f : m_faces) {
+        if (f.hb)
+            hb_font_destroy(f.hb);
+        if (f.ft)
+            FT_Done_Face(f.ft);
+    }
+    if (m_fallbacks)
+        FcFontSetDestroy(m_fallbacks);
+    if (m_pattern)
+        FcPatternDestroy(m_pattern);
+    if (m_library)
+        FT_Done_FreeType(m_library);
+}
+
+int FontSet::loadFace(const std::string &file, int index)
+{
+    for (std::size_t i = 0; i < m_faces.size(); ++i)
+        if (m_faces[i].file == file && m_faces[i].index == index)
+            return static_cast<int>(i);
+    FT_Face ft = nullptr;
+    if (FT_New_Face(m_library, file.c_str(), index, &ft) != 0)
+        return -1;
+    if (!FT_IS_SCALABLE(ft) || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(kPointSize * 64),
+                                                static_cast<FT_UInt>(kDpi), static_cast<FT_UInt>(kDpi)) != 0) {
+        FT_Done_Face(ft);
+        return -1;
+    }
+    FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
+    m_faces.push_back(Face{file, index, ft, nullptr});
+    return static_cast<int>(m_faces.size() - 1);
+}
+
+bool FontSet::open()
+{
+    if (FT_Init_FreeType(&m_library) != 0)
+        return false;
+    if (!FcInit())
+        return false;
+    FcPattern *match = matchFamily("Lucida Console");
+    if (!match || !isFixedPitch(match)) {
+        if (match)
+            FcPatternDestroy(match);
+        match = matchFamily("monospace");
+    }
+    if (!match)
+        return false;
+    m_pattern = match;
+    FcChar8 *file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+        return false;
+    FcPatternGetInteger(match, FC_INDEX, 0, &index);
+    if (loadFace(reinterpret_cast<const char *>(file), index) != 0)
+        return false;
+
+    FT_Face ft = m_faces[0].ft;
+    m_ppem = kPointSize * kDpi / 72.0;
+    const double scale = m_ppem / ft->units_per_EM;
+    m_lineHeight = ft->height * scale;
+    m_ascender = ft->ascender * scale;
+    // The cell: the advance of the digit zero (every glyph of a fixed-pitch face has it).
+    m_cellWidth = m_ppem * 0.6;
+    FT_UInt zero = FT_Get_Char_Index(ft, '0');
+    if (zero && FT_Load_Glyph(ft, zero, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
+        m_cellWidth = ft->glyph->linearHoriAdvance / 65536.0;
+    return m_lineHeight > 0 && m_cellWidth > 0;
+}
+
+bool FontSet::faceHas(int face, char32_t cp)
+{
+    return FT_Get_Char_Index(m_faces[face].ft, cp) != 0;
+}
+
+int FontSet::fallbackFace(char32_t cp)
+{
+    if (!m_fallbacksLoaded) {
+        m_fallbacksLoaded = true;
+        FcResult result;
+        FcPattern *pat = FcPatternDuplicate(m_pattern);
+        FcPatternDel(pat, FC_CHARSET);
+        FcPatternDel(pat, FC_FILE);
+        FcPatternDel(pat, FC_INDEX);
+        m_fallbacks = FcFontSort(nullptr, pat, FcFalse, nullptr, &result);
+        FcPatternDestroy(pat);
+    }
+    if (!m_fallbacks)
+        return -1;
+    for (int i = 0; i < m_fallbacks->nfont; ++i) {
+        FcPattern *font = m_fallbacks->fonts[i];
+        FcCharSet *cs = nullptr;
+        if (FcPatternGetCharSet(font, FC_CHARSET, 0, &cs) != FcResultMatch || !FcCharSetHasChar(cs, cp))
+            continue;
+        FcBool color = FcFalse;
+        if (FcPatternGetBool(font, FC_COLOR, 0, &color) == FcResultMatch && color)
+            continue;  // colour glyphs would break the black-on-white picture
+        FcBool scalable = FcTrue;
+        if (FcPatternGetBool(font, FC_SCALABLE, 0, &scalable) == FcResultMatch && !scalable)
+            continue;
+        FcChar8 *file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch)
+            continue;
+        FcPatternGetInteger(font, FC_INDEX, 0, &index);
+        int face = loadFace(reinterpret_cast<const char *>(file), index);
+        if (face >= 0 && faceHas(face, cp))
+            return face;
+    }
+    return -1;
+}
+
+FaceGlyph FontSet::lookup(char32_t cp)
+{
+    auto it = m_charMap.find(cp);
+    if (it != m_charMap.end())
+        return it->second;
+    FaceGlyph fg;
+    FT_UInt gi = FT_Get_Char_Index(m_faces[0].ft, cp);
+    if (gi) {
+        fg = {0, gi};
+    } else {
+        int face = fallbackFace(cp);
+        if (face >= 0)
+            fg = {face, FT_Get_Char_Index(m_faces[face].ft, cp)};
+    }
+    m_charMap.emplace(cp, fg);
+    return fg;
+}
+
+const GlyphBitmap &FontSet::glyph(FaceGlyph fg)
+{
+    const std::uint64_t key = (std::uint64_t(fg.face) << 32) | fg.glyph;
+    auto it = m_glyphs.find(key);
+    if (it != m_glyphs.end())
+        return *it->second;
+    auto g = std::make_unique<GlyphBitmap>();
+    FT_Face ft = m_faces[fg.face].ft;
+    if (FT_Load_Glyph(ft, fg.glyph, FT_LOAD_DEFAULT) == 0) {
+        FT_GlyphSlot slot = ft->glyph;
+        g->advance = slot->linearHoriAdvance / 65536.0;
+        if (slot->format != FT_GLYPH_FORMAT_BITMAP)
+            FT_Render_Glyph(slot, FT_RENDER_MODE_NORMAL);
+        const FT_Bitmap &bm = slot->bitmap;
+        g->left = slot->bitmap_left;
+        g->top = slot->bitmap_top;
+        g->width = static_cast<int>(bm.width);
+        g->rows = static_cast<int>(bm.rows);
+        g->pixels.assign(static_cast<std::size_t>(g->width) * g->rows, 0);
+        for (int y = 0; y < g->rows; ++y) {
+            const unsigned char *src = bm.buffer + static_cast<std::ptrdiff_t>(y) * bm.pitch;
+            std::uint8_t *dst = g->pixels.data() + static_cast<std::size_t>(y) * g->width;
+            for (int x = 0; x < g->width; ++x) {
+                switch (bm.pixel_mode) {
+                case FT_PIXEL_MODE_MONO:
+                    dst[x] = (src[x >> 3] & (0x80 >> (x & 7))) ? 255 : 0;
+                    break;
+                case FT_PIXEL_MODE_BGRA:
+                    dst[x] = src[x * 4 + 3];  // coverage of a colour glyph, drawn in black
+                    break;
+                case FT_PIXEL_MODE_GRAY:
+                    dst[x] = src[x];
+                    break;
+                default:
+                    dst[x] = 0;
+                }
+            }
+        }
+    }
+    const GlyphBitmap &ref = *g;
+    m_glyphs.emplace(key, std::move(g));
+    return ref;
+}
+
+const CharGlyph &FontSet::glyphForChar(char32_t cp)
+{
+    CharGlyph &slot = cp < kLowCharLimit ? m_lowChars[cp] : m_highChars[cp];
+    if (!slot.bitmap) {
+        slot.fg = lookup(cp);
+        slot.bitmap = &glyph(slot.fg);
+    }
+    return slot;
+}
+
+hb_font_t *FontSet::hbFont(int face)
+{
+    Face &f = m_faces[face];
+    if (!f.hb) {
+        f.hb = hb_ft_font_create_referenced(f.ft);
+        hb_ft_font_set_load_flags(f.hb, FT_LOAD_DEFAULT | FT_LOAD_NO_HINTING);
+    }
+    return f.hb;
+}
+
+} // namespace rasterline

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <ft2build.h>
+#include FT_FREETYPE_H
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+struct _FcPattern;
+struct _FcFontSet;
+struct _FcCharSet;
+struct hb_font_t;
+
+namespace rasterline {
+
+// A glyph rendered to 8-bit coverage (0 = nothing, 255 = full ink).
+struct GlyphBitmap {
+    int left = 0;        // from the pen position to the first column
+    int top = 0;         // from the baseline up to the first row
+    int width = 0;
+    int rows = 0;
+    double advance = 0;  // unhinted advance in pixels
+    std::vector<std::uint8_t> pixels;  // rows * width, no padding
+};
+
+// A glyph of one face: which face and which glyph in it.
+struct FaceGlyph {
+    int face = 0;
+    std::uint32_t glyph = 0;
+};
+
+// A character drawn alone: its face and glyph, and the rendered bitmap.
+struct CharGlyph {
+    FaceGlyph fg;
+    const GlyphBitmap *bitmap = nullptr;
+};
+
+// The faces of one rendering: the fixed-pitch primary face ("Lucida Console",
+// 10 pt at 96 dpi, or fontconfig's fixed-pitch substitute) and, found only when
+// a character is missing from it, fontconfig's fallback faces. Holds the cache
+// of rendered glyphs.
+class FontSet {
+public:
+    static constexpr double kPointSize = 10.0;
+    static constexpr double kDpi = 96.0;
+
+    FontSet();
+    ~FontSet();
+    FontSet(const FontSet &) = delete;
+    FontSet &operator=(const FontSet &) = delete;
+
+    // Resolves and loads the primary face; false when no face can be had.
+    bool open();
+
+    double ppem() const { return m_ppem; }
+    double cellWidth() const { return m_cellWidth; }
+    double lineHeight() const { return m_lineHeight; }
+    double ascender() const { return m_ascender; }
+    const std::string &primaryFile() const { return m_faces.front().file; }
+
+    // The face and glyph that draw a code point: the primary face when it has
+    // the character, else the first fallback face that has it, else the
+    // primary face's missing-glyph box.
+    FaceGlyph lookup(char32_t cp);
+    // True when the face has a glyph for the code point.
+    bool faceHas(int face, char32_t cp);
+
+    const GlyphBitmap &glyph(FaceGlyph fg);
+    // The glyph for a character drawn alone (the fast path).
+    const CharGlyph &glyphForChar(char32_t cp);
+
+    hb_font_t *hbFont(int face);
+
+private:
+    struct Face {
+        std::string file;
+        int index = 0;
+        FT_Face ft = nullptr;
+        hb_font_t *hb = nullptr;
+    };
+
+    int loadFace(const std::string &file, int index);
+    int fallbackFace(char32_t cp);
+
+    FT_Library m_library = nullptr;
+    std::vector<Face> m_faces;
+    _FcPattern *m_pattern = nullptr;
+    _FcFontSet *m_fallbacks = nullptr;
+    bool m_fallbacksLoaded = false;
+    std::unordered_map<char32_t, FaceGlyph> m_charMap;
+    std::unordered_map<std::uint64_t, std::unique_ptr<GlyphBitmap>> m_glyphs;
+    std::vector<CharGlyph> m_lowChars;  // glyphForChar cache below 0x3000
+    std::unordered_map<char32_t, CharGlyph> m_highChars;
+    double m_ppem = 0, m_cellWidth = 0, m_lineHeight = 0, m_ascender = 0;
+};
+
+} // namespace rasterline

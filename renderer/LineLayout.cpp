@@ -1,0 +1,236 @@
+#include "LineLayout.h"
+
+#include "CharProps.h"
+#include "TextDecoder.h"
+
+#include <fribidi.h>
+#include <harfbuzz/hb.h>
+
+#include <algorithm>
+
+namespace rasterline {
+
+namespace {
+
+bool isSimpleSegment(std::string_view s)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(s.data());
+    const auto *end = p + s.size();
+    while (p < end) {
+        if (*p < 0x80) {
+            ++p;
+            continue;
+        }
+        if (charPropsSlow(nextCodePoint(p)).complex)
+            return false;
+    }
+    return true;
+}
+
+struct Run {
+    std::size_t start;
+    std::size_t length;
+    int face;
+    FriBidiLevel level;
+    hb_script_t script;
+};
+
+bool isWeakScript(hb_script_t s)
+{
+    return s == HB_SCRIPT_COMMON || s == HB_SCRIPT_INHERITED || s == HB_SCRIPT_UNKNOWN;
+}
+
+} // namespace
+
+LineLayout::LineLayout(FontSet &fonts)
+    : m_fonts(fonts), m_padding(fonts.ppem() / 6.0), m_cell(fonts.cellWidth())
+{
+}
+
+LineLayout::~LineLayout()
+{
+    if (m_buffer)
+        hb_buffer_destroy(m_buffer);
+}
+
+const std::vector<PlacedGlyph> &LineLayout::layout(std::string_view line)
+{
+    m_glyphs.clear();
+    std::uint64_t column = 0;
+    std::size_t pos = 0;
+    while (pos < line.size()) {
+        if (line[pos] == '\t') {
+            column = nextTabStop(column);
+            ++pos;
+            continue;
+        }
+        std::size_t end = line.find('\t', pos);
+        if (end == std::string_view::npos)
+            end = line.size();
+        const std::string_view segment = line.substr(pos, end - pos);
+        if (isSimpleSegment(segment))
+            layoutSimple(segment, column);
+        else
+            layoutComplex(segment, column);
+        column += lineCells(segment);
+        pos = end;
+    }
+    return m_glyphs;
+}
+
+void LineLayout::layoutSimple(std::string_view segment, std::uint64_t column)
+{
+    const auto *p = reinterpret_cast<const unsigned char *>(segment.data());
+    const auto *end = p + segment.size();
+    while (p < end) {
+        const char32_t cp = nextCodePoint(p);
+        const CharProps props = charProps(cp);
+        if (props.cells == 0)
+            continue;  // controls take no room and draw nothing
+        if (cp != ' ') {
+            const CharGlyph &g = m_fonts.glyphForChar(cp);
+            const double room = props.cells * m_cell;
+            m_glyphs.push_back({g.fg, g.bitmap, columnX(column) + (room - g.bitmap->advance) / 2, 0});
+        }
+        column += props.cells;
+    }
+}
+
+void LineLayout::layoutComplex(std::string_view segment, std::uint64_t column)
+{
+    // Code points with their cells, faces and scripts.
+    std::vector<FriBidiChar> chars;
+    chars.reserve(segment.size());
+    const auto *p = reinterpret_cast<const unsigned char *>(segment.data());
+    const auto *end = p + segment.size();
+    while (p < end)
+        chars.push_back(nextCodePoint(p));
+    const std::size_t n = chars.size();
+
+    std::vector<std::uint64_t> cellsBefore(n + 1, 0);
+    std::vector<int> faces(n, 0);
+    std::vector<hb_script_t> scripts(n, HB_SCRIPT_COMMON);
+    hb_unicode_funcs_t *ufuncs = hb_unicode_funcs_get_default();
+    for (std::size_t i = 0; i < n; ++i) {
+        const char32_t cp = chars[i];
+        const CharProps props = charProps(cp);
+        cellsBefore[i + 1] = cellsBefore[i] + props.cells;
+        const FaceGlyph fg = m_fonts.lookup(cp);
+        // Marks and format characters stay in the face of their base, so
+        // that they are shaped together with it.
+        if (i > 0 && props.cells == 0 && (fg.glyph == 0 || m_fonts.faceHas(faces[i - 1], cp)))
+            faces[i] = faces[i - 1];
+        else
+            faces[i] = fg.face;
+        scripts[i] = hb_unicode_script(ufuncs, cp);
+    }
+    // Characters of no script of their own take the script around them.
+    hb_script_t last = HB_SCRIPT_COMMON;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (isWeakScript(scripts[i]))
+            scripts[i] = last;
+        else
+            last = scripts[i];
+    }
+    last = HB_SCRIPT_COMMON;
+    for (std::size_t i = n; i-- > 0;) {
+        if (isWeakScript(scripts[i]))
+            scripts[i] = last;
+        else
+            last = scripts[i];
+    }
+
+    // Embedding levels by the bidirectional algorithm, left to right paragraph.
+    std::vector<FriBidiCharType> types(n);
+    std::vector<FriBidiBracketType> brackets(n);
+    std::vector<FriBidiLevel> levels(n, 0);
+    fribidi_get_bidi_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data());
+    fribidi_get_bracket_types(chars.data(), static_cast<FriBidiStrIndex>(n), types.data(), brackets.data());
+    FriBidiParType direction = FRIBIDI_PAR_LTR;
+    if (!fribidi_get_par_embedding_levels_ex(types.data(), brackets.data(), static_cast<FriBidiStrIndex>(n),
+                                             &direction, levels.data()))
+        std::fill(levels.begin(), levels.end(), 0);
+
+    std::vector<Run> runs;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!runs.empty()) {
+            Run &r = runs.back();
+            if (r.face == faces[i] && r.level == levels[i] && r.script == scripts[i]) {
+                ++r.length;
+                continue;
+            }
+        }
+        runs.push_back({i, 1, faces[i], levels[i], scripts[i]});
+    }
+
+    // Visual order of the runs: reverse every sequence at or above each odd level.
+    FriBidiLevel maxLevel = 0, minOdd = 255;
+    for (const Run &r : runs) {
+        maxLevel = std::max(maxLevel, r.level);
+        if (r.level & 1)
+            minOdd = std::min(minOdd, r.level);
+    }
+    for (int level = maxLevel; level >= minOdd && level > 0; --level) {
+        for (std::size_t i = 0; i < runs.size();) {
+            if (runs[i].level < level) {
+                ++i;
+                continue;
+            }
+            std::size_t j = i;
+            while (j < runs.size() && runs[j].level >= level)
+                ++j;
+            std::reverse(runs.begin() + static_cast<std::ptrdiff_t>(i), runs.begin() + static_cast<std::ptrdiff_t>(j));
+            i = j;
+        }
+    }
+
+    if (!m_buffer)
+        m_buffer = hb_buffer_create();
+    for (const Run &run : runs) {
+        hb_buffer_clear_contents(m_buffer);
+        hb_buffer_add_utf32(m_buffer, chars.data(), static_cast<int>(n), static_cast<unsigned>(run.start),
+                            static_cast<int>(run.length));
+        hb_buffer_set_direction(m_buffer, (run.level & 1) ? HB_DIRECTION_RTL : HB_DIRECTION_LTR);
+        hb_buffer_set_script(m_buffer, run.script);
+        hb_buffer_set_language(m_buffer, hb_language_get_default());
+        hb_shape(m_fonts.hbFont(run.face), m_buffer, nullptr, 0);
+
+        unsigned count = 0;
+        const hb_glyph_info_t *info = hb_buffer_get_glyph_infos(m_buffer, &count);
+        const hb_glyph_position_t *pos = hb_buffer_get_glyph_positions(m_buffer, &count);
+
+        // Cluster starts in logical order give each cluster its characters.
+        std::vector<std::uint32_t> starts;
+        starts.reserve(count);
+        for (unsigned g = 0; g < count; ++g)
+            starts.push_back(info[g].cluster);
+        std::sort(starts.begin(), starts.end());
+        starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+        auto clusterEnd = [&](std::uint32_t c) -> std::size_t {
+            auto it = std::upper_bound(starts.begin(), starts.end(), c);
+            return it == starts.end() ? run.start + run.length : *it;
+        };
+
+        for (unsigned g = 0; g < count;) {
+            const std::uint32_t cluster = info[g].cluster;
+            unsigned h = g;
+            double advance = 0;
+            while (h < count && info[h].cluster == cluster)
+                advance += pos[h++].x_advance / 64.0;
+            const std::uint64_t cells = cellsBefore[clusterEnd(cluster)] - cellsBefore[cluster];
+            double pen = columnX(column);
+            if (cells > 0)
+                pen += (cells * m_cell - advance) / 2;
+            for (; g < h; ++g) {
+                const FaceGlyph fg{run.face, info[g].codepoint};
+                const GlyphBitmap &bm = m_fonts.glyph(fg);
+                if (!bm.pixels.empty())
+                    m_glyphs.push_back({fg, &bm, pen + pos[g].x_offset / 64.0, pos[g].y_offset / 64.0});
+                pen += pos[g].x_advance / 64.0;
+            }
+            column += cells;
+        }
+    }
+}
+
+} // namespace rasterline

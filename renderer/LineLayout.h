@@ -1,0 +1,57 @@
+#pragma once
+
+#include "FontSet.h"
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+struct hb_buffer_t;
+
+namespace rasterline {
+
+// One glyph placed on a line: its pen position in pixels from the image's
+// left edge, and its offset above the baseline.
+struct PlacedGlyph {
+    FaceGlyph fg;
+    const GlyphBitmap *bitmap;
+    double x;
+    double rise;
+};
+
+// Lays out the lines of the text on the fixed-pitch grid. Every character
+// owns its cells (two for East Asian Wide and Fullwidth, none for controls and
+// marks), tabs reach the next stop of eight cells, and the layout never
+// depends on the glyphs drawn, so measuring (CharProps) and drawing agree.
+//
+// Segments between tabs made only of simple characters take the fast path:
+// one cached glyph per character, centred in its cells. Other segments are
+// ordered by the bidirectional algorithm, split into runs of one level, face
+// and script, and shaped with HarfBuzz; each cluster is centred in the cells
+// of its characters.
+class LineLayout {
+public:
+    explicit LineLayout(FontSet &fonts);
+    ~LineLayout();
+    LineLayout(const LineLayout &) = delete;
+    LineLayout &operator=(const LineLayout &) = delete;
+
+    // Left padding of the layout: one sixth of an em.
+    double padding() const { return m_padding; }
+
+    // The glyphs of one line (without its line break), valid until the next call.
+    const std::vector<PlacedGlyph> &layout(std::string_view line);
+
+private:
+    void layoutSimple(std::string_view segment, std::uint64_t column);
+    void layoutComplex(std::string_view segment, std::uint64_t column);
+    double columnX(std::uint64_t column) const { return m_padding + double(column) * m_cell; }
+
+    FontSet &m_fonts;
+    double m_padding;
+    double m_cell;
+    std::vector<PlacedGlyph> m_glyphs;
+    hb_buffer_t *m_buffer = nullptr;
+};
+
+} // namespace rasterline

@@ -1,0 +1,260 @@
+#include "PngWriter.h"
+
+#include <isa-l/igzip_lib.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace rasterline {
+
+namespace {
+
+constexpr std::size_t kCoveragePerJob = 512 * 1024;  // input bytes of one deflate piece
+constexpr std::size_t kMaxInFlight = 4;
+constexpr int kLevel = 1;
+
+void put32(std::uint8_t *p, std::uint32_t v)
+{
+    p[0] = static_cast<std::uint8_t>(v >> 24);
+    p[1] = static_cast<std::uint8_t>(v >> 16);
+    p[2] = static_cast<std::uint8_t>(v >> 8);
+    p[3] = static_cast<std::uint8_t>(v);
+}
+
+} // namespace
+
+struct PngWriter::Job {
+    std::vector<std::uint8_t> coverage;
+    std::uint32_t rows = 0;
+    bool last = false;
+    bool taken = false;
+    bool done = false;
+    bool failed = false;
+    std::vector<std::uint8_t> out;
+    std::uint32_t adler = 1;
+    std::uint64_t rawLength = 0;
+};
+
+PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height)
+    : m_fd(fd), m_width(width), m_height(height),
+      m_rowsPerJob(static_cast<std::uint32_t>(std::max<std::size_t>(1, kCoveragePerJob / width)))
+{
+}
+
+PngWriter::~PngWriter()
+{
+    stopWorkers();
+}
+
+void PngWriter::stopWorkers()
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_stopping = true;
+    }
+    m_wake.notify_all();
+    for (std::thread &t : m_workers)
+        t.join();
+    m_workers.clear();
+}
+
+bool PngWriter::writeAll(const void *data, std::size_t length)
+{
+    const auto *p = static_cast<const std::uint8_t *>(data);
+    while (length > 0 && !m_failed) {
+        ssize_t n = ::write(m_fd, p, length);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            m_errno = errno;
+            m_failed = true;
+            break;
+        }
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return !m_failed;
+}
+
+bool PngWriter::writeChunk(const char type[4], const std::uint8_t *data, std::size_t length)
+{
+    std::uint8_t head[8];
+    put32(head, static_cast<std::uint32_t>(length));
+    std::memcpy(head + 4, type, 4);
+    uLong crc = crc32(0, head + 4, 4);
+    if (length)
+        crc = crc32_z(crc, data, length);
+    std::uint8_t tail[4];
+    put32(tail, static_cast<std::uint32_t>(crc));
+    return writeAll(head, 8) && (length == 0 || writeAll(data, length)) && writeAll(tail, 4);
+}
+
+void PngWriter::compress(Job &job)
+{
+    const std::size_t rowBytes = 1 + std::size_t(m_width) * 4;
+    std::vector<std::uint8_t> raw(rowBytes * job.rows);
+    for (std::uint32_t y = 0; y < job.rows; ++y) {
+        const std::uint8_t *src = job.coverage.data() + std::size_t(y) * m_width;
+        std::uint8_t *dst = raw.data() + y * rowBytes;
+        *dst++ = 0;  // filter type None
+        for (std::uint32_t x = 0; x < m_width; ++x) {
+            const std::uint8_t v = static_cast<std::uint8_t>(255 - src[x]);
+            dst[0] = v;
+            dst[1] = v;
+            dst[2] = v;
+            dst[3] = 255;
+            dst += 4;
+        }
+    }
+    job.rawLength = raw.size();
+    job.adler = isal_adler32(1, raw.data(), raw.size());
+
+    std::vector<std::uint8_t> levelBuf(ISAL_DEF_LVL1_DEFAULT);
+    isal_zstream s;
+    isal_deflate_init(&s);
+    s.level = kLevel;
+    s.level_buf = levelBuf.data();
+    s.level_buf_size = static_cast<std::uint32_t>(levelBuf.size());
+    s.gzip_flag = IGZIP_DEFLATE;
+    s.end_of_stream = job.last ? 1 : 0;
+    s.flush = job.last ? NO_FLUSH : SYNC_FLUSH;
+    s.next_in = raw.data();
+    s.avail_in = static_cast<std::uint32_t>(raw.size());
+    job.out.resize(raw.size() / 4 + 4096);
+    std::size_t produced = 0;
+    for (;;) {
+        s.next_out = job.out.data() + produced;
+        s.avail_out = static_cast<std::uint32_t>(job.out.size() - produced);
+        if (isal_deflate(&s) != COMP_OK) {
+            job.failed = true;
+            break;
+        }
+        produced = job.out.size() - s.avail_out;
+        const bool complete = job.last ? s.internal_state.state == ZSTATE_END
+                                       : (s.avail_in == 0 && s.internal_state.state == ZSTATE_NEW_HDR);
+        if (complete)
+            break;
+        if (s.avail_out == 0)
+            job.out.resize(job.out.size() * 2);
+    }
+    job.out.resize(produced);
+    job.coverage = {};
+}
+
+void PngWriter::workerLoop()
+{
+    std::unique_lock<std::mutex> lock(m_mutex);
+    for (;;) {
+        m_wake.wait(lock, [&] { return m_stopping || m_nextToTake < m_inFlight.size(); });
+        if (m_nextToTake >= m_inFlight.size())
+            return;
+        Job &job = *m_inFlight[m_nextToTake++];
+        job.taken = true;
+        lock.unlock();
+        compress(job);
+        lock.lock();
+        job.done = true;
+        m_done.notify_all();
+    }
+}
+
+bool PngWriter::writeJob(Job &job)
+{
+    if (job.failed) {
+        m_failed = true;
+        m_errno = ENOMEM;
+        return false;
+    }
+    if (job.last) {
+        // The zlib trailer rides in the last piece.
+        std::uint8_t trailer[4];
+        m_adler = static_cast<std::uint32_t>(adler32_combine64(m_adler, job.adler, static_cast<z_off64_t>(job.rawLength)));
+        put32(trailer, m_adler);
+        job.out.insert(job.out.end(), trailer, trailer + 4);
+    } else {
+        m_adler = static_cast<std::uint32_t>(adler32_combine64(m_adler, job.adler, static_cast<z_off64_t>(job.rawLength)));
+    }
+    return writeChunk("IDAT", job.out.data(), job.out.size());
+}
+
+void PngWriter::submit()
+{
+    std::unique_ptr<Job> job = std::move(m_filling);
+    job->last = m_rowsGiven == m_height;
+    const bool single = job->last && m_inFlight.empty() && m_workers.empty();
+    if (single) {
+        // A small image is one piece: no threads to start.
+        compress(*job);
+        writeJob(*job);
+        return;
+    }
+    if (m_workers.empty()) {
+        const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+        for (unsigned i = 0; i < n; ++i)
+            m_workers.emplace_back(&PngWriter::workerLoop, this);
+    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_inFlight.push_back(std::move(job));
+    m_wake.notify_one();
+    // Write finished pieces in order; block while too many are pending.
+    while (!m_inFlight.empty() && (m_inFlight.front()->done || m_inFlight.size() > kMaxInFlight || m_inFlight.back()->last)) {
+        m_done.wait(lock, [&] { return m_inFlight.front()->done; });
+        std::unique_ptr<Job> front = std::move(m_inFlight.front());
+        m_inFlight.pop_front();
+        --m_nextToTake;
+        lock.unlock();
+        writeJob(*front);
+        lock.lock();
+    }
+}
+
+bool PngWriter::addRows(const std::uint8_t *coverage, std::uint32_t rows)
+{
+    if (!m_headerWritten) {
+        m_headerWritten = true;
+        static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+        std::uint8_t ihdr[13];
+        put32(ihdr, m_width);
+        put32(ihdr + 4, m_height);
+        ihdr[8] = 8;   // bits per channel
+        ihdr[9] = 6;   // RGBA
+        ihdr[10] = 0;  // deflate
+        ihdr[11] = 0;  // adaptive filtering (every row uses None)
+        ihdr[12] = 0;  // not interlaced
+        writeAll(signature, 8);
+        writeChunk("IHDR", ihdr, 13);
+        static const std::uint8_t zlibHeader[2] = {0x78, 0x01};
+        writeChunk("IDAT", zlibHeader, 2);
+    }
+    rows = std::min(rows, m_height - m_rowsGiven);
+    while (rows > 0 && !m_failed) {
+        if (!m_filling) {
+            m_filling = std::make_unique<Job>();
+            m_filling->coverage.reserve(std::size_t(m_rowsPerJob) * m_width);
+        }
+        const std::uint32_t take = std::min(rows, m_rowsPerJob - m_filling->rows);
+        m_filling->coverage.insert(m_filling->coverage.end(), coverage, coverage + std::size_t(take) * m_width);
+        m_filling->rows += take;
+        m_rowsGiven += take;
+        coverage += std::size_t(take) * m_width;
+        rows -= take;
+        if (m_filling->rows == m_rowsPerJob || m_rowsGiven == m_height)
+            submit();
+    }
+    return !m_failed;
+}
+
+bool PngWriter::finish()
+{
+    if (m_rowsGiven != m_height)
+        return false;
+    stopWorkers();
+    if (!m_failed)
+        writeChunk("IEND", nullptr, 0);
+    return !m_failed;
+}
+
+} // namespace rasterline

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace rasterline {
+
+// Streams an 8-bit RGBA PNG to a file descriptor, row band by row band, so the
+// image is never held whole. Rows arrive as ink coverage (0 white .. 255 black)
+// and become opaque grey pixels. The image data is one zlib stream cut into
+// independent deflate pieces (ISA-L igzip), each ending on a byte boundary, so
+// pieces compress in parallel on worker threads while the caller draws the
+// next rows; each piece becomes one IDAT chunk, written in order.
+class PngWriter {
+public:
+    PngWriter(int fd, std::uint32_t width, std::uint32_t height);
+    ~PngWriter();
+    PngWriter(const PngWriter &) = delete;
+    PngWriter &operator=(const PngWriter &) = delete;
+
+    // Hands over the next rows (width bytes each). False once a write failed.
+    bool addRows(const std::uint8_t *coverage, std::uint32_t rows);
+    // Writes what is left and the end of the file; true when every row was
+    // given and every byte written.
+    bool finish();
+    // The errno of the first failed write, or 0.
+    int error() const { return m_errno; }
+
+private:
+    struct Job;
+
+    void submit();
+    void compress(Job &job);
+    bool writeJob(Job &job);
+    bool writeChunk(const char type[4], const std::uint8_t *data, std::size_t length);
+    bool writeAll(const void *data, std::size_t length);
+    void workerLoop();
+    void stopWorkers();
+
+    int m_fd;
+    std::uint32_t m_width;
+    std::uint32_t m_height;
+    std::uint32_t m_rowsPerJob;
+    std::uint32_t m_rowsGiven = 0;
+    std::uint32_t m_adler = 1;
+    bool m_headerWritten = false;
+    bool m_failed = false;
+    int m_errno = 0;
+
+    std::unique_ptr<Job> m_filling;
+    std::deque<std::unique_ptr<Job>> m_inFlight;  // submitted, oldest first
+    std::mutex m_mutex;
+    std::condition_variable m_wake;
+    std::condition_variable m_done;
+    std::vector<std::thread> m_workers;
+    std::size_t m_nextToTake = 0;  // index into m_inFlight of the next job for a worker
+    bool m_stopping = false;
+};
+
+} // namespace rasterline
