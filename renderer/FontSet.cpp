@@ -2,6 +2,7 @@
 
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ft.h>
+#include FT_ADVANCES_H
 
 #include <cmath>
 #include <cstring>
@@ -105,8 +106,9 @@ bool FontSet::open()
     // The cell: the advance of the digit zero (every glyph of a fixed-pitch face has it).
     m_cellWidth = m_ppem * 0.6;
     FT_UInt zero = FT_Get_Char_Index(ft, '0');
-    if (zero && FT_Load_Glyph(ft, zero, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP) == 0)
-        m_cellWidth = ft->glyph->linearHoriAdvance / 65536.0;
+    FT_Fixed advance = 0;
+    if (zero && FT_Get_Advance(ft, zero, FT_LOAD_NO_SCALE, &advance) == 0 && advance > 0)
+        m_cellWidth = advance * scale;
     return m_lineHeight > 0 && m_cellWidth > 0;
 }
 

@@ -1,0 +1,281 @@
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+// The converter's command-line contract, run as a separate process.
+class TestRasterlineCli : public QObject {
+    Q_OBJECT
+
+private slots:
+    void usageWithFewerThanTwoArguments_data();
+    void usageWithFewerThanTwoArguments();
+    void thirdArgumentIgnored();
+    void byteOrderMarksDrawTheSamePixels();
+    void invalidByteDrawsReplacementCharacter();
+    void crLfAndLfGiveTheSameImage();
+    void oneLineImage();
+    void blackOnWhiteOpaqueGrey();
+    void failures_data();
+    void failures();
+    void sameFileInAndOut();
+    void existingOutputReplacedWhateverItsName();
+    void tallAndWideImages();
+    void crashersConvert();
+
+private:
+    struct Result {
+        int exitCode;
+        QByteArray out;
+        QByteArray err;
+    };
+    Result run(const QStringList &args);
+    QString write(const QString &name, const QByteArray &content);
+    QImage convert(const QByteArray &content);
+
+    QTemporaryDir m_dir;
+};
+
+TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args)
+{
+    QProcess p;
+    p.start(RASTERLINE_PATH, args);
+    if (!p.waitForFinished(60000))
+        return {-1, {}, "timed out"};
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QString TestRasterlineCli::write(const QString &name, const QByteArray &content)
+{
+    const QString path = m_dir.filePath(name);
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        qFatal("cannot write %s", qPrintable(path));
+    f.write(content);
+    return path;
+}
+
+QImage TestRasterlineCli::convert(const QByteArray &content)
+{
+    static int n = 0;
+    const QString in = write(QString("in%1.txt").arg(++n), content);
+    const QString out = m_dir.filePath(QString("out%1.png").arg(n));
+    const Result r = run({in, out});
+    if (r.exitCode != 0)
+        qWarning("rasterline failed: %s", r.err.constData());
+    return QImage(out, "PNG");
+}
+
+void TestRasterlineCli::usageWithFewerThanTwoArguments_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::newRow("none") << QStringList();
+    QTest::newRow("one") << QStringList{"input.txt"};
+}
+
+void TestRasterlineCli::usageWithFewerThanTwoArguments()
+{
+    QFETCH(QStringList, args);
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
+    const Result r = run(args);
+    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.out, QByteArray("Usage: rasterline <text_file> <output_file>\n"));
+    QVERIFY(r.err.isEmpty());
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+void TestRasterlineCli::thirdArgumentIgnored()
+{
+    const QString in = write("three.txt", "three arguments\n");
+    const Result two = run({in, m_dir.filePath("two.png")});
+    const Result three = run({in, m_dir.filePath("three.png"), m_dir.filePath("ignored.png")});
+    QCOMPARE(two.exitCode, 0);
+    QCOMPARE(three.exitCode, 0);
+    QVERIFY(three.out.isEmpty() && three.err.isEmpty());
+    QVERIFY(!QFile::exists(m_dir.filePath("ignored.png")));
+    QCOMPARE(QImage(m_dir.filePath("three.png")), QImage(m_dir.filePath("two.png")));
+}
+
+void TestRasterlineCli::byteOrderMarksDrawTheSamePixels()
+{
+    const QString text = QStringLiteral("Gr\u00FC\u00DFe \u20AC 42\r\n\u6F22\u5B57 \u05E9\u05DC\u05D5\u05DD\n");
+    const QImage plain = convert(text.toUtf8());
+    QVERIFY(!plain.isNull());
+    QByteArray le16("\xFF\xFE", 2), be16("\xFE\xFF", 2), le32("\xFF\xFE\x00\x00", 4), be32("\x00\x00\xFE\xFF", 4);
+    for (QChar c : text) {
+        le16 += char(c.unicode() & 0xFF);
+        le16 += char(c.unicode() >> 8);
+        be16 += char(c.unicode() >> 8);
+        be16 += char(c.unicode() & 0xFF);
+    }
+    for (char32_t cp : text.toUcs4())
+        for (int i = 0; i < 4; ++i) {
+            le32 += char((cp >> (8 * i)) & 0xFF);
+            be32 += char((cp >> (8 * (3 - i))) & 0xFF);
+        }
+    QCOMPARE(convert(QByteArray("\xEF\xBB\xBF") + text.toUtf8()), plain);
+    QCOMPARE(convert(le16), plain);
+    QCOMPARE(convert(be16), plain);
+    QCOMPARE(convert(le32), plain);
+    QCOMPARE(convert(be32), plain);
+}
+
+void TestRasterlineCli::invalidByteDrawsReplacementCharacter()
+{
+    const QImage withE9 = convert(QByteArray("caf\xE9!"));
+    const QImage withFffd = convert(QStringLiteral("caf\uFFFD!").toUtf8());
+    QVERIFY(!withE9.isNull());
+    QCOMPARE(withE9, withFffd);
+    QVERIFY(withE9 != convert("cafe!"));
+}
+
+void TestRasterlineCli::crLfAndLfGiveTheSameImage()
+{
+    const QImage lf = convert("first\nsecond line\nthird\n");
+    QVERIFY(!lf.isNull());
+    QCOMPARE(lf.height(), 46);  // three lines of 15.52 px
+    QCOMPARE(convert("first\r\nsecond line\r\nthird\r\n"), lf);
+}
+
+void TestRasterlineCli::oneLineImage()
+{
+    const QImage img = convert("The quick brown fox");
+    QCOMPARE(img.size(), QSize(156, 15));  // 19 cells of 8.03 px plus 2.22 px each side
+    // Ink starts right after the padding: the first two columns stay white.
+    for (int y = 0; y < img.height(); ++y) {
+        QCOMPARE(img.pixel(0, y), qRgba(255, 255, 255, 255));
+        QCOMPARE(img.pixel(1, y), qRgba(255, 255, 255, 255));
+    }
+}
+
+void TestRasterlineCli::blackOnWhiteOpaqueGrey()
+{
+    const QImage img = convert(QStringLiteral("Ink \U0001F600 \u6F22 \u0928\u092E\u0938\u094D\u0924\u0947\n").toUtf8())
+                           .convertToFormat(QImage::Format_ARGB32);
+    QVERIFY(!img.isNull());
+    int dark = 0;
+    for (int y = 0; y < img.height(); ++y)
+        for (int x = 0; x < img.width(); ++x) {
+            const QRgb p = img.pixel(x, y);
+            QCOMPARE(qAlpha(p), 255);
+            QVERIFY(qRed(p) == qGreen(p) && qGreen(p) == qBlue(p));
+            dark += qRed(p) < 64;
+        }
+    QVERIFY(dark > 50);
+}
+
+void TestRasterlineCli::failures_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<int>("status");
+    QTest::newRow("empty input") << "empty" << 3;
+    QTest::newRow("only a byte-order mark") << "bom" << 3;
+    QTest::newRow("missing input") << "missing" << 2;
+    QTest::newRow("input is a folder") << "folder-in" << 2;
+    QTest::newRow("missing output folder") << "missing-folder" << 5;
+    QTest::newRow("read-only output") << "read-only" << 5;
+    QTest::newRow("output is a folder") << "folder-out" << 5;
+}
+
+void TestRasterlineCli::failures()
+{
+    QFETCH(QString, case_);
+    QFETCH(int, status);
+    QTemporaryDir dir;
+    const QString good = dir.filePath("good.txt");
+    QFile g(good);
+    QVERIFY(g.open(QIODevice::WriteOnly));
+    g.write("text\n");
+    g.close();
+    QString in = good, out = dir.filePath("out.png");
+    if (case_ == "empty" || case_ == "bom") {
+        in = dir.filePath("empty.txt");
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (case_ == "bom")
+            f.write("\xEF\xBB\xBF");
+    } else if (case_ == "missing") {
+        in = dir.filePath("nope.txt");
+    } else if (case_ == "folder-in") {
+        in = dir.path();
+    } else if (case_ == "missing-folder") {
+        out = dir.filePath("no/such/folder/out.png");
+    } else if (case_ == "read-only") {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("keep me");
+        f.close();
+        QVERIFY(::chmod(out.toLocal8Bit().constData(), 0444) == 0);
+    } else if (case_ == "folder-out") {
+        out = dir.filePath("sub");
+        QVERIFY(QDir(dir.path()).mkdir("sub"));
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Result r = run({in, out});
+    QCOMPARE(r.exitCode, status);
+    QVERIFY(r.out.isEmpty());
+    QVERIFY(r.err.startsWith("rasterline: ") && r.err.endsWith("\n") && r.err.count('\n') == 1);
+    // Nothing created, nothing replaced, no temporary file left behind.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    QVERIFY(!QDir(dir.filePath("no")).exists());
+    if (case_ == "read-only") {
+        QFile f(out);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QCOMPARE(f.readAll(), QByteArray("keep me"));
+    }
+}
+
+void TestRasterlineCli::sameFileInAndOut()
+{
+    const QString path = write("same.txt", "read first, then replaced\n");
+    const Result r = run({path, path});
+    QCOMPARE(r.exitCode, 0);
+    QImage img(path, "PNG");
+    QCOMPARE(img.size(), QSize(205, 15));  // 25 cells
+}
+
+void TestRasterlineCli::existingOutputReplacedWhateverItsName()
+{
+    const QString in = write("name.txt", "png data under any name\n");
+    const QString out = write("result.dat", "old content that is longer than nothing");
+    QCOMPARE(run({in, out}).exitCode, 0);
+    QFile f(out);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QVERIFY(f.read(8) == QByteArray("\x89PNG\r\n\x1A\n"));
+    QVERIFY(!QImage(out, "PNG").isNull());
+    QVERIFY(!QFile::exists(out + ".png"));
+}
+
+void TestRasterlineCli::tallAndWideImages()
+{
+    // No 32,767-pixel wall: 3,000 lines are 46,562 px tall, 5,000 characters 40,141 px wide.
+    QByteArray tall;
+    for (int i = 0; i < 3000; ++i)
+        tall += "line " + QByteArray::number(i) + "\n";
+    const QImage t = convert(tall);
+    QCOMPARE(t.height(), 46562);
+    QCOMPARE(t.width(), 76);
+    QImage wide = convert(QByteArray(5000, 'w'));
+    QCOMPARE(wide.size(), QSize(40141, 15));
+    QVERIFY(qRed(wide.pixel(40141 / 2, 10)) < 255 || qRed(wide.pixel(40141 / 2 + 3, 10)) < 255);
+}
+
+void TestRasterlineCli::crashersConvert()
+{
+    // Inputs that once broke something: each converts, or fails cleanly with "nothing to draw".
+    const QDir crashers(QStringLiteral(TESTS_SOURCE_DIR "/crashers"));
+    const QStringList files = crashers.entryList(QDir::Files);
+    QVERIFY(!files.isEmpty());
+    for (const QString &name : files) {
+        const Result r = run({crashers.filePath(name), m_dir.filePath("crasher.png")});
+        QVERIFY2(r.exitCode == 0 || r.exitCode == 3, qPrintable(name + ": " + r.err));
+    }
+}
+
+QTEST_GUILESS_MAIN(TestRasterlineCli)
+#include "TestRasterlineCli.moc"
