@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -14,7 +15,7 @@ namespace {
 
 constexpr std::size_t kCoveragePerJob = 512 * 1024;  // input bytes of one deflate piece
 constexpr std::size_t kMaxInFlight = 4;
-constexpr int kLevel = 1;
+constexpr int kLevel = 2;  // igzip level 2: the fastest for text pictures, measured against 0, 1 and 3
 
 void put32(std::uint8_t *p, std::uint32_t v)
 {
@@ -94,25 +95,33 @@ bool PngWriter::writeChunk(const char type[4], const std::uint8_t *data, std::si
 
 void PngWriter::compress(Job &job)
 {
+    // Buffers stay with the thread: fresh pages for every piece would cost
+    // more in page faults than the deflate itself.
+    thread_local std::vector<std::uint8_t> raw;
+    thread_local std::vector<std::uint8_t> levelBuf;
     const std::size_t rowBytes = 1 + std::size_t(m_width) * 4;
-    std::vector<std::uint8_t> raw(rowBytes * job.rows);
+    raw.resize(rowBytes * job.rows);
+    // Coverage c becomes the opaque grey (255 - c, 255 - c, 255 - c, 255).
+    static const auto pixels = [] {
+        std::array<std::uint32_t, 256> t{};
+        for (unsigned c = 0; c < 256; ++c) {
+            const std::uint8_t v = static_cast<std::uint8_t>(255 - c);
+            const std::uint8_t bytes[4] = {v, v, v, 255};
+            std::memcpy(&t[c], bytes, 4);
+        }
+        return t;
+    }();
     for (std::uint32_t y = 0; y < job.rows; ++y) {
         const std::uint8_t *src = job.coverage.data() + std::size_t(y) * m_width;
         std::uint8_t *dst = raw.data() + y * rowBytes;
         *dst++ = 0;  // filter type None
-        for (std::uint32_t x = 0; x < m_width; ++x) {
-            const std::uint8_t v = static_cast<std::uint8_t>(255 - src[x]);
-            dst[0] = v;
-            dst[1] = v;
-            dst[2] = v;
-            dst[3] = 255;
-            dst += 4;
-        }
+        for (std::uint32_t x = 0; x < m_width; ++x, dst += 4)
+            std::memcpy(dst, &pixels[src[x]], 4);
     }
     job.rawLength = raw.size();
     job.adler = isal_adler32(1, raw.data(), raw.size());
 
-    std::vector<std::uint8_t> levelBuf(ISAL_DEF_LVL1_DEFAULT);
+    levelBuf.resize(ISAL_DEF_LVL2_DEFAULT);
     isal_zstream s;
     isal_deflate_init(&s);
     s.level = kLevel;
@@ -141,7 +150,6 @@ void PngWriter::compress(Job &job)
             job.out.resize(job.out.size() * 2);
     }
     job.out.resize(produced);
-    job.coverage = {};
 }
 
 void PngWriter::workerLoop()
@@ -180,6 +188,16 @@ bool PngWriter::writeJob(Job &job)
     return writeChunk("IDAT", job.out.data(), job.out.size());
 }
 
+void PngWriter::recycle(std::unique_ptr<Job> job)
+{
+    // Keep the buffers, reset the rest.
+    job->coverage.clear();
+    job->out.clear();
+    job->rows = 0;
+    job->last = job->taken = job->done = job->failed = false;
+    m_spare.push_back(std::move(job));
+}
+
 void PngWriter::submit()
 {
     std::unique_ptr<Job> job = std::move(m_filling);
@@ -207,6 +225,7 @@ void PngWriter::submit()
         --m_nextToTake;
         lock.unlock();
         writeJob(*front);
+        recycle(std::move(front));
         lock.lock();
     }
 }
@@ -232,8 +251,13 @@ bool PngWriter::addRows(const std::uint8_t *coverage, std::uint32_t rows)
     rows = std::min(rows, m_height - m_rowsGiven);
     while (rows > 0 && !m_failed) {
         if (!m_filling) {
-            m_filling = std::make_unique<Job>();
-            m_filling->coverage.reserve(std::size_t(m_rowsPerJob) * m_width);
+            if (!m_spare.empty()) {
+                m_filling = std::move(m_spare.back());
+                m_spare.pop_back();
+            } else {
+                m_filling = std::make_unique<Job>();
+                m_filling->coverage.reserve(std::size_t(m_rowsPerJob) * m_width);
+            }
         }
         const std::uint32_t take = std::min(rows, m_rowsPerJob - m_filling->rows);
         m_filling->coverage.insert(m_filling->coverage.end(), coverage, coverage + std::size_t(take) * m_width);

@@ -35,6 +35,7 @@ private:
     struct Job;
 
     void submit();
+    void recycle(std::unique_ptr<Job> job);
     void compress(Job &job);
     bool writeJob(Job &job);
     bool writeChunk(const char type[4], const std::uint8_t *data, std::size_t length);
@@ -53,6 +54,7 @@ private:
     int m_errno = 0;
 
     std::unique_ptr<Job> m_filling;
+    std::vector<std::unique_ptr<Job>> m_spare;  // written jobs whose buffers are reused
     std::deque<std::unique_ptr<Job>> m_inFlight;  // submitted, oldest first
     std::mutex m_mutex;
     std::condition_variable m_wake;
