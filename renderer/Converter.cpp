@@ -72,7 +72,7 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     const double ascender = fonts.ascender();
     // Glyphs may reach up to a line above or below their own line box.
     const std::uint32_t margin = static_cast<std::uint32_t>(std::ceil(lineHeight));
-    const std::uint32_t flushRows = std::max<std::uint32_t>(16, static_cast<std::uint32_t>(256 * 1024 / size.width));
+    const std::uint32_t flushRows = std::min(size.height, std::max<std::uint32_t>(16, 256 * 1024 / size.width));
     Canvas canvas(size.width, flushRows + 3 * margin + 2);
     PngWriter png(out.fd(), size.width, size.height);
     LineLayout layout(fonts);

@@ -11,7 +11,7 @@ namespace rasterline {
 
 namespace {
 
-constexpr char32_t kLowCharLimit = 0x3000;
+constexpr char32_t kLowCharLimit = 0x800;
 
 bool isFixedPitch(FcPattern *p)
 {

@@ -92,7 +92,7 @@ private:
     bool m_fallbacksLoaded = false;
     std::unordered_map<char32_t, FaceGlyph> m_charMap;
     std::unordered_map<std::uint64_t, std::unique_ptr<GlyphBitmap>> m_glyphs;
-    std::vector<CharGlyph> m_lowChars;  // glyphForChar cache below 0x3000
+    std::vector<CharGlyph> m_lowChars;  // glyphForChar cache below U+0800
     std::unordered_map<char32_t, CharGlyph> m_highChars;
     double m_ppem = 0, m_cellWidth = 0, m_lineHeight = 0, m_ascender = 0;
 };

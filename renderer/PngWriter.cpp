@@ -98,7 +98,7 @@ void PngWriter::compress(Job &job)
     // Buffers stay with the thread: fresh pages for every piece would cost
     // more in page faults than the deflate itself.
     thread_local std::vector<std::uint8_t> raw;
-    thread_local std::vector<std::uint8_t> levelBuf;
+    thread_local std::unique_ptr<std::uint8_t[]> levelBuf;  // igzip initialises what it uses
     const std::size_t rowBytes = 1 + std::size_t(m_width) * 4;
     raw.resize(rowBytes * job.rows);
     // Coverage c becomes the opaque grey (255 - c, 255 - c, 255 - c, 255).
@@ -121,12 +121,13 @@ void PngWriter::compress(Job &job)
     job.rawLength = raw.size();
     job.adler = isal_adler32(1, raw.data(), raw.size());
 
-    levelBuf.resize(ISAL_DEF_LVL2_DEFAULT);
+    if (!levelBuf)
+        levelBuf = std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL2_DEFAULT);
     isal_zstream s;
     isal_deflate_init(&s);
     s.level = kLevel;
-    s.level_buf = levelBuf.data();
-    s.level_buf_size = static_cast<std::uint32_t>(levelBuf.size());
+    s.level_buf = levelBuf.get();
+    s.level_buf_size = ISAL_DEF_LVL2_DEFAULT;
     s.gzip_flag = IGZIP_DEFLATE;
     s.end_of_stream = job.last ? 1 : 0;
     s.flush = job.last ? NO_FLUSH : SYNC_FLUSH;
@@ -256,7 +257,7 @@ bool PngWriter::addRows(const std::uint8_t *coverage, std::uint32_t rows)
                 m_spare.pop_back();
             } else {
                 m_filling = std::make_unique<Job>();
-                m_filling->coverage.reserve(std::size_t(m_rowsPerJob) * m_width);
+                m_filling->coverage.reserve(std::size_t(std::min(m_rowsPerJob, m_height)) * m_width);
             }
         }
         const std::uint32_t take = std::min(rows, m_rowsPerJob - m_filling->rows);

@@ -1,0 +1,113 @@
+#!/usr/bin/env bash
+# Converter benchmark: rasterline against ImageMagick (text: and label:) and
+# pango-view on the same generated corpus, in one run. Prints, per input and
+# tool: success, image size, PNG bytes, median whole-process time, peak
+# memory, and rasterline's time as a ratio of the peer's; then nanoseconds
+# per output pixel on medium and large.
+# Usage: bench/bench-renderer.sh [build-folder]   (default: build)
+set -euo pipefail
+here="$(cd "$(dirname "$0")/.." && pwd)"
+build="$here/${1:-build}"
+"$here/scripts/install-packages.sh" imagemagick pango1.0-tools time
+[ -x "$build/renderer/rasterline" ] || "$here/scripts/build.sh" "${1:-build}"
+rasterline="$build/renderer/rasterline"
+
+work="$here/bench/out"
+rm -rf "$work"
+mkdir -p "$work/png"
+"$here/bench/make-corpus.sh" "$work/corpus"
+corpus="$work/corpus"
+
+# One conversion by tool name: run_tool TOOL INPUT OUTPUT
+run_tool() {
+    case "$1" in
+        rasterline) "$rasterline" "$2" "$3" ;;
+        magick-text) convert -font DejaVu-Sans-Mono -pointsize 10 -density 96 "text:$2" "$3" ;;
+        # Debian's ImageMagick policy refuses "@file", so the text goes on the command line.
+        magick-label) convert -font DejaVu-Sans-Mono -pointsize 10 -density 96 "label:$(cat "$2")" "$3" ;;
+        pango-view) pango-view -q --no-display --font="Monospace 10" --dpi=96 -o "$3" "$2" ;;
+    esac
+}
+
+# A PNG counts when the process exited 0 and the file is complete: signature
+# first, IEND last. Prints "WxH" or nothing.
+png_size() {
+    local f="$1"
+    [ -s "$f" ] || return 0
+    [ "$(head -c 8 "$f" | od -An -tx1 | tr -d ' \n')" = "89504e470d0a1a0a" ] || return 0
+    [ "$(tail -c 8 "$f" | head -c 4)" = "IEND" ] || return 0
+    local w h
+    w=$((16#$(head -c 20 "$f" | tail -c 4 | od -An -tx1 | tr -d ' \n')))
+    h=$((16#$(head -c 24 "$f" | tail -c 4 | od -An -tx1 | tr -d ' \n')))
+    echo "${w}x${h}"
+}
+
+now_ns() { date +%s%N; }
+
+median() { sort -n | awk '{ a[NR] = $1 } END { print (NR % 2) ? a[(NR + 1) / 2] : (a[NR / 2] + a[NR / 2 + 1]) / 2 }'; }
+
+declare -A TIME OK PX
+printf '%-8s %-13s %-4s %-15s %12s %10s %9s %10s\n' input tool ok size png-bytes median-ms peak-MiB rl/peer
+for input in small medium large wide unicode; do
+    reps=7
+    [ "$input" = large ] && reps=3
+    for tool in rasterline magick-text magick-label pango-view; do
+        out="$work/png/$input-$tool.png"
+        times=()
+        ok=yes
+        peak=0
+        for r in $(seq 1 "$reps"); do
+            rm -f "$out" "$work"/png/"$input-$tool"-*.png
+            t0=$(now_ns)
+            if ! /usr/bin/time -f %M -o "$work/mem" timeout 120 bash -c "$(declare -f run_tool); rasterline='$rasterline'; run_tool $tool '$corpus/$input.txt' '$out'" >/dev/null 2>&1; then
+                ok=no
+            fi
+            t1=$(now_ns)
+            times+=($(( (t1 - t0) / 1000 )))
+            m=$(tail -n 1 "$work/mem" 2>/dev/null || echo 0)
+            [[ "$m" =~ ^[0-9]+$ ]] && [ "$m" -gt "$peak" ] && peak=$m
+            [ "$ok" = no ] && break
+        done
+        size=$(png_size "$out")
+        [ -n "$size" ] || ok=no
+        bytes=$( [ -f "$out" ] && stat -c %s "$out" || echo 0)
+        med=$(printf '%s\n' "${times[@]}" | median)
+        TIME[$input-$tool]=$med
+        OK[$input-$tool]=$ok
+        ratio="-"
+        if [ "$tool" != rasterline ] && [ "$ok" = yes ]; then
+            ratio=$(awk -v a="${TIME[$input-rasterline]}" -v b="$med" 'BEGIN { printf "%.2f", a / b }')
+        fi
+        printf '%-8s %-13s %-4s %-15s %12s %10.1f %9.1f %10s\n' "$input" "$tool" "$ok" "${size:--}" "$bytes" \
+            "$(awk -v u="$med" 'BEGIN { print u / 1000 }')" "$(awk -v k="$peak" 'BEGIN { print k / 1024 }')" "$ratio"
+        if [ "$tool" = rasterline ] && [ -n "$size" ]; then
+            px=$(( ${size%x*} * ${size#*x} ))
+            PX[$input]=$px
+        fi
+    done
+done
+
+echo
+echo "batch: 500 files of about 1 KB, one process per file"
+printf '%-13s %-4s %12s %10s\n' tool ok total-ms rl/peer
+for tool in rasterline magick-text pango-view; do
+    ok=yes
+    t0=$(now_ns)
+    for f in "$corpus"/batch/*.txt; do
+        run_tool "$tool" "$f" "$work/png/batch.png" >/dev/null 2>&1 || ok=no
+    done
+    t1=$(now_ns)
+    ms=$(( (t1 - t0) / 1000000 ))
+    TIME[batch-$tool]=$ms
+    ratio="-"
+    [ "$tool" != rasterline ] && ratio=$(awk -v a="${TIME[batch-rasterline]}" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')
+    printf '%-13s %-4s %12s %10s\n' "$tool" "$ok" "$ms" "$ratio"
+done
+
+echo
+for input in medium large; do
+    if [ -n "${PX[$input]:-}" ]; then
+        awk -v us="${TIME[$input-rasterline]}" -v px="${PX[$input]}" -v n="$input" \
+            'BEGIN { printf "rasterline %s: %.2f ns per output pixel (%d pixels)\n", n, us * 1000 / px, px }'
+    fi
+done
