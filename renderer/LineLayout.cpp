@@ -151,11 +151,18 @@ void LineLayout::layoutComplex(std::string_view segment, std::uint64_t column)
                                              &direction, levels.data()))
         std::fill(levels.begin(), levels.end(), 0);
 
+    // Runs are also cut at a base character once they grow long, and
+    // unconditionally at a hard limit: HarfBuzz takes time quadratic in the
+    // length of a chain of stacked marks. Joining still sees the neighbours
+    // across a cut, since each run is shaped with the whole segment as context.
+    constexpr std::size_t kSoftRunLimit = 256, kHardRunLimit = 1024;
     std::vector<Run> runs;
     for (std::size_t i = 0; i < n; ++i) {
         if (!runs.empty()) {
             Run &r = runs.back();
-            if (r.face == faces[i] && r.level == levels[i] && r.script == scripts[i]) {
+            const bool tooLong = r.length >= kHardRunLimit
+                                 || (r.length >= kSoftRunLimit && cellsBefore[i + 1] > cellsBefore[i]);
+            if (!tooLong && r.face == faces[i] && r.level == levels[i] && r.script == scripts[i]) {
                 ++r.length;
                 continue;
             }

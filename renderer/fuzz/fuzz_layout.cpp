@@ -1,0 +1,38 @@
+// libFuzzer target: decoding by byte-order mark, measuring, and laying out
+// every line, with the checks that tie them together.
+#include "CharProps.h"
+#include "FontSet.h"
+#include "LineLayout.h"
+#include "TextDecoder.h"
+
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    using namespace rasterline;
+    static FontSet *fonts = [] {
+        auto *f = new FontSet;
+        if (!f->open())
+            std::abort();
+        return f;
+    }();
+    static LineLayout layout(*fonts);
+
+    const std::string text = decodeToUtf8(std::string(reinterpret_cast<const char *>(data), size));
+    const TextExtent extent = measureText(text);
+    std::uint64_t lines = 0;
+    const double right = layout.padding() + double(extent.maxCells) * fonts->cellWidth();
+    forEachLine(text, [&](std::string_view line) {
+        ++lines;
+        for (const PlacedGlyph &g : layout.layout(line)) {
+            // Every glyph starts inside the measured width (give or take one
+            // cell of centring and a mark's offset).
+            if (g.x < -4 * fonts->cellWidth() || g.x > right + 4 * fonts->cellWidth())
+                std::abort();
+        }
+    });
+    if (lines != extent.lines)
+        std::abort();
+    return 0;
+}
