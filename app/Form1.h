@@ -1,0 +1,95 @@
+#pragma once
+
+#include "FileList.h"
+
+#include <QCursor>
+#include <QWidget>
+
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace glyphpress {
+
+class Prompts;
+class ProgressBar;
+class SettingsStore;
+
+// The main window. Its controls keep the names the commands use, and its
+// handlers are the commands: they wire the window's events to the plain code
+// of util/, convert/ and intake/.
+class Form1 : public QWidget {
+    Q_OBJECT
+
+public:
+    // Pointer values of the window: 0 lets every control show its own
+    // pointer; 11 (busy) and 99 (the custom image) apply over every control.
+    enum Pointer { PointerDefault = 0, PointerBusy = 11, PointerCustom = 99 };
+
+    static constexpr const char *kProductName = "Glyphpress Software";
+
+    Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent = nullptr);
+    ~Form1() override;
+
+    // The start-up sequence, run once before the window is first shown.
+    void Form_Load();
+
+    int MousePointer() const { return m_mousePointer; }
+    void setMousePointer(int pointer);
+
+    // Appends one row holding a full path: the call every intake command uses.
+    void AddRow(const QString &path);
+
+    // Handlers.
+    void ListView1_KeyDown(int keyCode);
+    void ListView1_DblClick();
+    void ListView1_MouseDown();
+    void ListView1_ItemClick(QTreeWidgetItem *item);
+    void ListView1_MouseMove(QPoint position);
+    void ListView1_MouseUp();
+    void PushButton9_Click();
+    void Option1_Click();
+    void Option2_Click();
+    void Text1_Change();
+
+    QTreeWidget *ListView1 = nullptr;
+    QPushButton *PushButton1 = nullptr;
+    QPushButton *PushButton4 = nullptr;
+    QPushButton *PushButton9 = nullptr;
+    QPushButton *PushButton10 = nullptr;
+    QGroupBox *Frame3 = nullptr;
+    QRadioButton *Option1 = nullptr;
+    QFrame *Frame4 = nullptr;
+    QLineEdit *Text1 = nullptr;
+    QPushButton *PushButton7 = nullptr;
+    QRadioButton *Option2 = nullptr;
+    QPushButton *PushButton2 = nullptr;
+    ProgressBar *ProgressBar1 = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void createControls();
+    void removeSelectedRow();
+    void storeOptionState();
+    // Sets an option button on or off, also clearing the last chosen one.
+    static void setOptionChosen(QRadioButton *option, bool chosen);
+
+    Prompts &m_prompts;
+    SettingsStore &m_settings;
+    ListReorder m_reorder;
+    int m_mousePointer = PointerDefault;
+    bool m_overrideCursor = false;
+    QCursor m_customPointer;
+    bool m_hasCustomPointer = false;
+};
+
+// The location text of a command of the main window, as the error report shows it.
+QString Form1Location(const char *procedure);
+
+} // namespace glyphpress

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Prompts.h"
+
+namespace glyphpress {
+
+// The prompts as Qt's own dialogs.
+class QtPrompts : public Prompts {
+public:
+    Answer messageBox(const QString &text, const QString &title, Buttons buttons, Icon icon,
+                      Answer defaultButton) override;
+    QString inputBox(const QString &prompt, const QString &title, const QString &defaultAnswer) override;
+    QStringList openFileNames(QWidget *owner, const QString &title, const QString &filter) override;
+    QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
+    void openFolder(const QString &path) override;
+};
+
+// A carriage return without a line feed shows as a line break.
+QString DisplayText(const QString &text);
+
+} // namespace glyphpress

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <QString>
+
+namespace glyphpress {
+
+// The PNG path of one source file: the source's name without its last
+// extension, plus ".png", in the output folder (saveToFolder) or beside the
+// source (saveBesideSource). With neither option chosen the previous row's
+// output path stays.
+QString OutputPathFor(const QString &source, bool saveToFolder, bool saveBesideSource, const QString &outputFolder,
+                      const QString &previous);
+
+} // namespace glyphpress

@@ -1,0 +1,341 @@
+#include "FileHelpers.h"
+#include "ProgressBar.h"
+#include "support/WindowFixture.h"
+
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+using namespace glyphpress;
+
+// The main window driven headless through its real widgets.
+class TestMainWindow : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void controlsAtTheirPlaces_data();
+    void controlsAtTheirPlaces();
+    void windowAndList();
+    void firstStartWithEmptyStore();
+    void restoreStoredOptions_data();
+    void restoreStoredOptions();
+    void optionClicksStoreBothOptions();
+    void everyKeystrokeStoresTheFolder();
+    void deleteRemovesTheSelectedRow();
+    void doubleClickAnywhereRemovesTheSelectedRow();
+    void emptyListIgnoresDeleteAndDoubleClick();
+    void clearListEmptiesAThousandRows();
+    void busyPointerBlocksEditing();
+    void dragFirstRowDownOneByOne();
+    void fastMoveSwapsWithTheRowUnderThePointer();
+    void equalTextsNeverSwap();
+    void movesWithoutAPressChangeNothing();
+
+private:
+    QStringList rows(const Form1 &f) const;
+    QPoint rowCenter(Form1 &f, int position) const;
+    Form1 &windowWithRows(WindowFixture &fx, const QStringList &paths);
+};
+
+void TestMainWindow::initTestCase()
+{
+    WindowFixture::setUpStore();
+}
+
+void TestMainWindow::init()
+{
+    WindowFixture::clearStore();
+}
+
+QStringList TestMainWindow::rows(const Form1 &f) const
+{
+    QStringList out;
+    for (int i = 1; i <= RowCount(f.ListView1); ++i)
+        out << RowText(f.ListView1, i);
+    return out;
+}
+
+QPoint TestMainWindow::rowCenter(Form1 &f, int position) const
+{
+    return f.ListView1->visualItemRect(f.ListView1->topLevelItem(position - 1)).center();
+}
+
+Form1 &TestMainWindow::windowWithRows(WindowFixture &fx, const QStringList &paths)
+{
+    Form1 &f = fx.start();
+    for (const QString &p : paths)
+        f.AddRow(p);
+    return f;
+}
+
+void TestMainWindow::controlsAtTheirPlaces_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");  // in pixels: twips / 15, relative to the container
+    QTest::addColumn<QString>("caption");
+    QTest::newRow("ListView1") << "ListView1" << QRect(8, 8, 520, 169) << "";
+    QTest::newRow("PushButton1") << "PushButton1" << QRect(8, 183, 256, 27) << "Add TXT File(s)";
+    QTest::newRow("PushButton4") << "PushButton4" << QRect(272, 183, 256, 27) << "Add All TXT File(s) In Folder";
+    QTest::newRow("PushButton9") << "PushButton9" << QRect(8, 217, 256, 27) << "Clear List";
+    QTest::newRow("PushButton10") << "PushButton10" << QRect(272, 217, 256, 27) << "Load Sample/Example Files";
+    QTest::newRow("Frame3") << "Frame3" << QRect(8, 247, 520, 121) << "Save Option";
+    QTest::newRow("Option1") << "Option1" << QRect(16, 20, 241, 17) << "Save results to this folder:";
+    QTest::newRow("Frame4") << "Frame4" << QRect(32, 34, 456, 54) << "";
+    QTest::newRow("Text1") << "Text1" << QRect(16, 20, 378, 23) << "";
+    QTest::newRow("PushButton7") << "PushButton7" << QRect(400, 20, 40, 23) << "...";
+    QTest::newRow("Option2") << "Option2" << QRect(16, 94, 241, 17) << "Save results in folder of original file";
+    QTest::newRow("PushButton2") << "PushButton2" << QRect(8, 376, 520, 27) << "Start Converting To PNG";
+    QTest::newRow("ProgressBar1") << "ProgressBar1" << QRect(8, 412, 520, 27) << "Progress Bar";
+}
+
+void TestMainWindow::controlsAtTheirPlaces()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+    QFETCH(QString, caption);
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QWidget *w = f.findChild<QWidget *>(name);
+    QVERIFY(w);
+    QCOMPARE(w->geometry(), geometry);
+    if (auto *b = qobject_cast<QAbstractButton *>(w))
+        QCOMPARE(b->text(), caption);
+    else if (auto *g = qobject_cast<QGroupBox *>(w))
+        QCOMPARE(g->title(), caption);
+    else if (auto *p = qobject_cast<ProgressBar *>(w))
+        QCOMPARE(p->Text(), caption);
+    if (qobject_cast<QPushButton *>(w)) {
+        QCOMPARE(w->font().family(), QStringLiteral("Arial"));
+        QCOMPARE(w->font().pointSizeF(), 11.25);
+        QVERIFY(w->font().bold());
+    }
+}
+
+void TestMainWindow::windowAndList()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QCOMPARE(f.size(), QSize(536, 448));
+    QCOMPARE(f.windowTitle(), QStringLiteral("Glyphpress Software"));
+    QCOMPARE(Prompts::applicationTitle(), QStringLiteral("Glyphpress"));
+    QCOMPARE(f.font().pointSizeF(), 9.0);
+    QVERIFY(f.font().bold());
+    QCOMPARE(f.ListView1->columnCount(), 1);
+    QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("TXT File(s)"));
+    QCOMPARE(f.ListView1->columnWidth(0), 467);
+    QVERIFY(!f.ListView1->rootIsDecorated());
+    QCOMPARE(f.ListView1->toolTip(),
+             QStringLiteral("Drag and drop files here. Double-click item to remove it. "
+                            "Move | line to right and out of window to reveal full names."));
+    QCOMPARE(RowCount(f.ListView1), 0);
+    QVERIFY(fx.prompts.calls.isEmpty());
+}
+
+void TestMainWindow::firstStartWithEmptyStore()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QVERIFY(f.Option1->isChecked());
+    QVERIFY(!f.Option2->isChecked());
+    QVERIFY(f.Frame4->isEnabled());
+    QCOMPARE(f.Text1->text(), GetDesktopFolder());
+    QVERIFY(f.Text1->text().endsWith('/'));
+    QCOMPARE(fx.settings.read(SettingKey::OutputFolder, "unset"), GetDesktopFolder());
+}
+
+void TestMainWindow::restoreStoredOptions_data()
+{
+    QTest::addColumn<QString>("stored1");
+    QTest::addColumn<QString>("stored2");
+    QTest::addColumn<bool>("chosen1");
+    QTest::addColumn<bool>("chosen2");
+    QTest::addColumn<int>("reportLine");  // 0: no report
+    QTest::newRow("False / True") << "False" << "True" << false << true << 0;
+    QTest::newRow("any letter case") << "tRUE" << "fAlSe" << true << false << 0;
+    QTest::newRow("0 / 0: neither") << "0" << "0" << false << false << 0;
+    QTest::newRow("numbers") << "-1" << "0" << true << false << 0;
+    QTest::newRow("bad Option1 keeps it chosen") << "maybe" << "False" << true << false << 138;
+    QTest::newRow("bad Option2 keeps it off") << "True" << "yes" << true << false << 140;
+}
+
+void TestMainWindow::restoreStoredOptions()
+{
+    QFETCH(QString, stored1);
+    QFETCH(QString, stored2);
+    QFETCH(bool, chosen1);
+    QFETCH(bool, chosen2);
+    QFETCH(int, reportLine);
+    WindowFixture::storeValue("Option1", stored1);
+    WindowFixture::storeValue("Option2", stored2);
+    WindowFixture::storeValue("Output Folder", "/some/where/");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QCOMPARE(f.Option1->isChecked(), chosen1);
+    QCOMPARE(f.Option2->isChecked(), chosen2);
+    QCOMPARE(f.Frame4->isEnabled(), chosen1);
+    QCOMPARE(f.Text1->text(), QStringLiteral("/some/where/"));
+    const auto reports = fx.prompts.messages();
+    if (reportLine == 0) {
+        QVERIFY(reports.isEmpty());
+    } else {
+        QCOMPARE(reports.size(), 1);
+        QCOMPARE(reports.first().title, QStringLiteral("Application Error"));
+        QVERIFY(reports.first().text.startsWith(QStringLiteral("Type mismatch\r\nin Glyphpress2021/08/31.Form1.Form_Load at line %1\r\r").arg(reportLine)));
+    }
+}
+
+void TestMainWindow::optionClicksStoreBothOptions()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QTest::mouseClick(f.Option2, Qt::LeftButton);
+    QCOMPARE(fx.settings.read(SettingKey::Option1, ""), QStringLiteral("False"));
+    QCOMPARE(fx.settings.read(SettingKey::Option2, ""), QStringLiteral("True"));
+    QVERIFY(!f.Frame4->isEnabled());
+    QTest::mouseClick(f.Option1, Qt::LeftButton);
+    QCOMPARE(fx.settings.read(SettingKey::Option1, ""), QStringLiteral("True"));
+    QCOMPARE(fx.settings.read(SettingKey::Option2, ""), QStringLiteral("False"));
+    QVERIFY(f.Frame4->isEnabled());
+    // The next start restores what was stored.
+    WindowFixture again;
+    Form1 &g = again.start();
+    QVERIFY(g.Option1->isChecked() && !g.Option2->isChecked());
+}
+
+void TestMainWindow::everyKeystrokeStoresTheFolder()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.Text1->clear();
+    QCOMPARE(fx.settings.read(SettingKey::OutputFolder, "unset"), QString());
+    const QString path = QStringLiteral("/a/b/c");
+    f.Text1->setFocus();
+    for (int i = 0; i < path.size(); ++i) {
+        QTest::keyClick(f.Text1, path.at(i).toLatin1());
+        QCOMPARE(fx.settings.read(SettingKey::OutputFolder, "unset"), path.left(i + 1));
+    }
+    WindowFixture again;
+    QCOMPARE(again.start().Text1->text(), path);
+}
+
+void TestMainWindow::deleteRemovesTheSelectedRow()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
+    f.ListView1->setFocus();
+    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
+    QTest::keyClick(f.ListView1, Qt::Key_Delete, Qt::ShiftModifier);
+    QCOMPARE(rows(f), QStringList({"/a.txt", "/c.txt"}));
+    QCOMPARE(RowText(f.ListView1, 2), QStringLiteral("/c.txt"));
+}
+
+void TestMainWindow::doubleClickAnywhereRemovesTheSelectedRow()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
+    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 1));
+    // On the empty space below the rows: the selected row goes.
+    QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
+    QCOMPARE(rows(f), QStringList({"/b.txt", "/c.txt"}));
+    QVERIFY(fx.prompts.calls.isEmpty());
+}
+
+void TestMainWindow::emptyListIgnoresDeleteAndDoubleClick()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QCOMPARE(RowCount(f.ListView1), 0);
+    f.AddRow("/only.txt");  // a row, none selected: nothing to remove
+    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QCOMPARE(RowCount(f.ListView1), 1);
+}
+
+void TestMainWindow::clearListEmptiesAThousandRows()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    for (int i = 0; i < 1000; ++i)
+        f.AddRow(QStringLiteral("/docs/file%1.txt").arg(i));
+    QTest::mouseClick(f.PushButton9, Qt::LeftButton);
+    QCOMPARE(RowCount(f.ListView1), 0);
+    QVERIFY(fx.prompts.calls.isEmpty());
+}
+
+void TestMainWindow::busyPointerBlocksEditing()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
+    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
+    f.setMousePointer(Form1::PointerBusy);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
+    QTest::mouseClick(f.PushButton9, Qt::LeftButton);
+    QCOMPARE(rows(f), QStringList({"/a.txt", "/b.txt", "/c.txt"}));
+    QTest::mouseMove(f.ListView1->viewport(), rowCenter(f, 3));
+    QCOMPARE(f.MousePointer(), int(Form1::PointerBusy));  // a move leaves the busy pointer
+    f.setMousePointer(Form1::PointerDefault);
+    QVERIFY(!QApplication::overrideCursor());
+    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QCOMPARE(RowCount(f.ListView1), 2);
+}
+
+void TestMainWindow::dragFirstRowDownOneByOne()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"A", "B", "C", "D", "E"});
+    QWidget *vp = f.ListView1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
+    for (int p = 2; p <= 4; ++p)
+        QTest::mouseMove(vp, rowCenter(f, p));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 4));
+    QCOMPARE(rows(f), QStringList({"B", "C", "D", "A", "E"}));
+    QCOMPARE(f.ListView1->selectedItems().value(0), f.ListView1->topLevelItem(3));
+}
+
+void TestMainWindow::fastMoveSwapsWithTheRowUnderThePointer()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"A", "B", "C", "D"});
+    QWidget *vp = f.ListView1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
+    QTest::mouseMove(vp, rowCenter(f, 4));
+    QTest::mouseMove(vp, QPoint(rowCenter(f, 4).x(), 160));  // empty area below the rows
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(rowCenter(f, 4).x(), 160));
+    QCOMPARE(rows(f), QStringList({"D", "B", "C", "A"}));
+}
+
+void TestMainWindow::equalTextsNeverSwap()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"/same.txt", "/same.txt", "/other.txt"});
+    QWidget *vp = f.ListView1->viewport();
+    QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
+    QTest::mouseMove(vp, rowCenter(f, 2));
+    QCOMPARE(rows(f), QStringList({"/same.txt", "/same.txt", "/other.txt"}));
+    QTest::mouseMove(vp, rowCenter(f, 3));
+    QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 3));
+    QCOMPARE(rows(f), QStringList({"/other.txt", "/same.txt", "/same.txt"}));
+}
+
+void TestMainWindow::movesWithoutAPressChangeNothing()
+{
+    WindowFixture fx;
+    Form1 &f = windowWithRows(fx, {"A", "B", "C"});
+    QWidget *vp = f.ListView1->viewport();
+    QTest::mouseClick(vp, Qt::LeftButton, {}, rowCenter(f, 1));
+    QTest::mouseMove(vp, rowCenter(f, 2));
+    QTest::mouseMove(vp, rowCenter(f, 3));
+    QCOMPARE(rows(f), QStringList({"A", "B", "C"}));
+}
+
+QTEST_MAIN(TestMainWindow)
+#include "TestMainWindow.moc"

@@ -1,0 +1,225 @@
+#include "AppError.h"
+#include "FileHelpers.h"
+#include "OutputPath.h"
+#include "Paths.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace glyphpress;
+
+class TestPathsAndFiles : public QObject {
+    Q_OBJECT
+
+private slots:
+    void getFileName_data();
+    void getFileName();
+    void getFilePath_data();
+    void getFilePath();
+    void removeExtension_data();
+    void removeExtension();
+    void cleanPath_data();
+    void cleanPath();
+    void positionsBeyond32767Overflow();
+    void outputNames_data();
+    void outputNames();
+    void existenceTests();
+    void writeBytesNeverOverwrites();
+    void writeBytesRaisesForMissingFolder();
+    void killFileNeverFails();
+    void desktopFolderHasOneTrailingSlash();
+};
+
+void TestPathsAndFiles::getFileName_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("full path") << "/docs/a.txt" << "a.txt";
+    QTest::newRow("bare name") << "a.txt" << "a.txt";
+    QTest::newRow("trailing slash") << "/docs/" << "";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("backslash is ordinary") << "C:\\docs\\a.txt" << "C:\\docs\\a.txt";
+}
+
+void TestPathsAndFiles::getFileName()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(GetFileName(path), expected);
+}
+
+void TestPathsAndFiles::getFilePath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("file") << "/docs/a.txt" << "/docs/";
+    QTest::newRow("bare name") << "a.txt" << "";
+    QTest::newRow("root") << "/" << "/";
+    QTest::newRow("folder with slash") << "/srv/share/" << "/srv/share/";
+}
+
+void TestPathsAndFiles::getFilePath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(GetFilePath(path), expected);
+}
+
+void TestPathsAndFiles::removeExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("one extension") << "notes.txt" << "notes";
+    QTest::newRow("two dots") << "archive.tar.txt" << "archive.tar";
+    QTest::newRow("a.b.c") << "a.b.c" << "a.b";
+    QTest::newRow("final dot") << "notes." << "notes";
+    QTest::newRow("leading dot") << ".txt" << ".txt";
+    QTest::newRow("dot-file") << ".profile" << ".profile";
+    QTest::newRow("no dot") << "README" << "README";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestPathsAndFiles::removeExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QCOMPARE(RemoveExtension(name), expected);
+}
+
+void TestPathsAndFiles::cleanPath_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("two") << "/home//a" << "/home/a";
+    QTest::newRow("three become two") << "/a///b" << "/a//b";
+    QTest::newRow("four become two") << "/a////b" << "/a//b";
+    QTest::newRow("leading double") << "//srv//share" << "/srv/share";
+    QTest::newRow("single slash") << "/" << "/";
+    QTest::newRow("only slashes") << "///" << "//";
+    QTest::newRow("empty") << "" << "";
+    QTest::newRow("backslashes untouched") << "C:\\\\a" << "C:\\\\a";
+}
+
+void TestPathsAndFiles::cleanPath()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, expected);
+    QCOMPARE(CleanPath(path), expected);
+}
+
+void TestPathsAndFiles::positionsBeyond32767Overflow()
+{
+    const QString longName = QString(32767, 'a') + QStringLiteral(".txt");  // dot at 32,768
+    try {
+        RemoveExtension(longName);
+        QFAIL("no overflow");
+    } catch (const ErrorRaised &e) {
+        QCOMPARE(e.error().number, 6);
+        QCOMPARE(e.error().description, QStringLiteral("Overflow"));
+    }
+    QCOMPARE(RemoveExtension(QString(32765, 'a') + QStringLiteral(".txt")), QString(32765, 'a'));
+    QVERIFY_THROWS_EXCEPTION(ErrorRaised, GetFilePath(QString(32767, 'a') + QStringLiteral("/b")));
+    QCOMPARE(GetFilePath(QString(32766, 'a') + QStringLiteral("/b")), QString(32766, 'a') + QStringLiteral("/"));
+}
+
+void TestPathsAndFiles::outputNames_data()
+{
+    QTest::addColumn<QString>("source");
+    QTest::addColumn<QString>("outputFolder");
+    QTest::addColumn<QString>("inFolder");
+    QTest::addColumn<QString>("besideSource");
+    QTest::newRow("notes") << "/docs/notes.txt" << "/out" << "/out/notes.png" << "/docs/notes.png";
+    QTest::newRow("two dots") << "/docs/archive.tar.txt" << "/out" << "/out/archive.tar.png" << "/docs/archive.tar.png";
+    QTest::newRow("no extension") << "/docs/README" << "/out" << "/out/README.png" << "/docs/README.png";
+    QTest::newRow("leading dot") << "/docs/.txt" << "/out" << "/out/.txt.png" << "/docs/.txt.png";
+    QTest::newRow("trailing slash in folder") << "/docs/notes.txt" << "/out/" << "/out/notes.png" << "/docs/notes.png";
+    QTest::newRow("root source") << "/notes.txt" << "/" << "/notes.png" << "/notes.png";
+}
+
+void TestPathsAndFiles::outputNames()
+{
+    QFETCH(QString, source);
+    QFETCH(QString, outputFolder);
+    QFETCH(QString, inFolder);
+    QFETCH(QString, besideSource);
+    QCOMPARE(OutputPathFor(source, true, false, outputFolder, QString()), inFolder);
+    QCOMPARE(OutputPathFor(source, false, true, outputFolder, QString()), besideSource);
+    QCOMPARE(OutputPathFor(source, false, false, outputFolder, QStringLiteral("/prev.png")), QStringLiteral("/prev.png"));
+}
+
+void TestPathsAndFiles::existenceTests()
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("a.txt");
+    QFile f(file);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(PathExists(file));
+    QVERIFY(!PathExists(dir.filePath("missing.txt")));
+    QVERIFY(!PathExists(QString()));
+    QVERIFY(!FolderExists(file));
+    QVERIFY(FolderExists(dir.path()));
+    QVERIFY(FolderExists(dir.path() + "/"));
+    QVERIFY(!FolderExists(QString()));
+    QVERIFY(IsExistingFile(file));
+    QVERIFY(!IsExistingFile(dir.path()));
+    QVERIFY(!IsExistingFile(dir.filePath("*.txt")));  // "*" is an ordinary character here
+    QVERIFY(!IsExistingFile(QString()));
+    QFile star(dir.filePath("*.txt"));
+    QVERIFY(star.open(QIODevice::WriteOnly));
+    star.close();
+    QVERIFY(IsExistingFile(dir.filePath("*.txt")));
+}
+
+void TestPathsAndFiles::writeBytesNeverOverwrites()
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("bytes.bin");
+    WriteBytesToFile(QByteArray("first"), path);
+    WriteBytesToFile(QByteArray("second, longer"), path);
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("first"));
+}
+
+void TestPathsAndFiles::writeBytesRaisesForMissingFolder()
+{
+    QTemporaryDir dir;
+    try {
+        WriteBytesToFile(QByteArray("x"), dir.filePath("no/such/file"));
+        QFAIL("no error raised");
+    } catch (const ErrorRaised &e) {
+        QCOMPARE(e.error().number, 76);
+        QCOMPARE(e.error().description, QStringLiteral("Path not found"));
+    }
+}
+
+void TestPathsAndFiles::killFileNeverFails()
+{
+    QTemporaryDir dir;
+    KillFile(dir.filePath("missing"));  // no error
+    const QString readOnly = dir.filePath("ro.txt");
+    QFile f(readOnly);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.close();
+    QVERIFY(::chmod(readOnly.toLocal8Bit().constData(), 0444) == 0);
+    KillFile(readOnly);
+    QVERIFY(!QFile::exists(readOnly));
+    KillFile(dir.path());  // a folder is not a file: stays, no error
+    QVERIFY(QDir(dir.path()).exists());
+}
+
+void TestPathsAndFiles::desktopFolderHasOneTrailingSlash()
+{
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    QCOMPARE(GetDesktopFolder(), desktop + "/");
+    QVERIFY(!GetDesktopFolder().endsWith("//"));
+}
+
+QTEST_GUILESS_MAIN(TestPathsAndFiles)
+#include "TestPathsAndFiles.moc"

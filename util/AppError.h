@@ -1,0 +1,53 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+
+namespace glyphpress {
+
+// Error numbers the commands report.
+enum ErrorNumber : qint32 {
+    ErrInvalidArgument = 5,   // invalid procedure call or argument
+    ErrOverflow = 6,
+    ErrTypeMismatch = 13,
+    ErrFileNotFound = 53,
+    ErrPermissionDenied = 70,
+    ErrPathNotFound = 76,
+    ErrDialogBufferTooSmall = 20476,
+};
+
+// An error as the error report shows it: a number and a description.
+struct AppError {
+    qint32 number = 0;
+    QString description;
+
+    static AppError fromNumber(qint32 number);
+    // Maps an operating-system errno to the numbers above; others keep the
+    // system's own text.
+    static AppError fromErrno(int err);
+};
+
+// Raised by operations whose errors reach the calling command, and caught by
+// that command's ErrorTrap.
+class ErrorRaised : public std::exception {
+public:
+    explicit ErrorRaised(AppError error) : m_error(std::move(error)) {}
+    const AppError &error() const { return m_error; }
+    const char *what() const noexcept override { return "glyphpress error"; }
+
+private:
+    AppError m_error;
+};
+
+[[noreturn]] inline void raise(qint32 number)
+{
+    throw ErrorRaised(AppError::fromNumber(number));
+}
+
+[[noreturn]] inline void raiseErrno(int err)
+{
+    throw ErrorRaised(AppError::fromErrno(err));
+}
+
+} // namespace glyphpress

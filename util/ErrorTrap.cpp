@@ -1,0 +1,24 @@
+#include "ErrorTrap.h"
+
+#include "Prompts.h"
+
+#ifndef GLYPHPRESS_SUPPORT_EMAIL
+#error "GLYPHPRESS_SUPPORT_EMAIL is set by the build"
+#endif
+
+namespace glyphpress {
+
+QString ErrorReportText(const QString &location, const AppError &error, int line)
+{
+    return error.description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line)
+           + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ")
+           + QStringLiteral(GLYPHPRESS_SUPPORT_EMAIL);
+}
+
+void ReportError(Prompts &prompts, const QString &location, const AppError &error, int line)
+{
+    prompts.messageBox(ErrorReportText(location, error, line), QStringLiteral("Application Error"),
+                       Prompts::Buttons::Ok, Prompts::Icon::Warning, Prompts::Answer::Ok);
+}
+
+} // namespace glyphpress

@@ -1,0 +1,135 @@
+#include "FileHelpers.h"
+
+#include "AppError.h"
+
+#include <QCoreApplication>
+#include <QStandardPaths>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace glyphpress {
+
+namespace {
+
+QByteArray native(const QString &path)
+{
+    return path.toLocal8Bit();
+}
+
+} // namespace
+
+void Yield()
+{
+    if (QCoreApplication::instance())
+        QCoreApplication::processEvents();
+}
+
+bool PathExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0;
+}
+
+bool FolderExists(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool IsExistingFile(const QString &path)
+{
+    if (path.isEmpty())
+        return false;
+    const int fd = ::open(native(path).constData(), O_PATH | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    struct stat st;
+    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
+    ::close(fd);
+    return ok;
+}
+
+void WriteBytesToFile(const QByteArray &bytes, const QString &path)
+{
+    Yield();
+    if (PathExists(path))
+        return;
+    // O_EXCL: a file that appeared since the check is not overwritten either.
+    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        const int err = errno;
+        if (err == EEXIST)
+            return;
+        // A missing folder on the way is "path not found", not "file not found".
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        if (err == ENOENT && slash > 0 && !FolderExists(path.left(slash)))
+            raise(ErrPathNotFound);
+        raiseErrno(err);
+    }
+    const char *p = bytes.constData();
+    qsizetype left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            const int err = errno;
+            ::close(fd);
+            raiseErrno(err);
+        }
+        p += n;
+        left -= n;
+    }
+    if (::close(fd) != 0)
+        raiseErrno(errno);
+}
+
+void KillFile(const QString &path)
+{
+    Yield();
+    if (::unlink(native(path).constData()) == 0)
+        return;
+    try {
+        ForceDeleteFile(path);
+    } catch (const ErrorRaised &) {
+        // KillFile never fails: a file that cannot go simply stays.
+    }
+}
+
+void ForceDeleteFile(const QString &path)
+{
+    const QByteArray name = native(path);
+    struct stat st;
+    if (::lstat(name.constData(), &st) != 0)
+        raiseErrno(errno);
+    if (S_ISDIR(st.st_mode))
+        raiseErrno(EISDIR);
+    if (::unlink(name.constData()) == 0)
+        return;
+    // A read-only file: give it its owner's write bit, then delete it again.
+    const int err = errno;
+    if (!S_ISLNK(st.st_mode) && ::chmod(name.constData(), st.st_mode | S_IWUSR) == 0
+        && ::unlink(name.constData()) == 0)
+        return;
+    raiseErrno(err);
+}
+
+QString GetSpecialFolderPath(qint32 folder)
+{
+    if (folder != 0)
+        return QString();
+    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+}
+
+QString GetDesktopFolder()
+{
+    const QString desktop = GetSpecialFolderPath(0);
+    if (desktop.isEmpty())
+        raise(ErrInvalidArgument);
+    return desktop.endsWith(QLatin1Char('/')) ? desktop : desktop + QLatin1Char('/');
+}
+
+} // namespace glyphpress

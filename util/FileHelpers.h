@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+// File-system helpers of the commands. Each says whether it swallows its
+// errors or raises them (ErrorRaised) to the calling command.
+namespace glyphpress {
+
+// True when the path's modification time can be read. Never raises.
+bool PathExists(const QString &path);
+// True when the path names a folder, with or without a trailing "/". Never raises.
+bool FolderExists(const QString &path);
+// True when the path names an existing non-folder that can be opened (without
+// reading or writing it). "*" and "?" are ordinary characters. Never raises.
+bool IsExistingFile(const QString &path);
+// Writes the bytes to a new file; an existing file is left as it is. Yields
+// to the window's events first. Raises the write's errors.
+void WriteBytesToFile(const QByteArray &bytes, const QString &path);
+// Deletes one file by name; never fails. Yields to the window's events first.
+void KillFile(const QString &path);
+// Deletes one file, also one without write permission. Raises its errors.
+void ForceDeleteFile(const QString &path);
+// The desktop folder (0 is the only folder number this program asks for);
+// empty when there is none.
+QString GetSpecialFolderPath(qint32 folder);
+// The desktop folder followed by "/". Raises invalid argument (5) when there
+// is no desktop folder.
+QString GetDesktopFolder();
+
+// Lets the window process pending events (the yield of long commands).
+void Yield();
+
+} // namespace glyphpress

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+// Pure string work on "/"-separated paths; characters compare exactly.
+namespace glyphpress {
+
+// Everything after the last "/" (the whole string without one).
+QString GetFileName(const QString &path);
+// Everything up to and including the last "/" (empty without one). Raises
+// overflow (6) when that "/" stands beyond position 32,767.
+QString GetFilePath(const QString &path);
+// The name without its last extension: cut before the last dot when it stands
+// at position 2 or later. Raises overflow (6) beyond position 32,767.
+QString RemoveExtension(const QString &name);
+// Folds "//" into "/" in one pass from left to right.
+QString CleanPath(const QString &path);
+
+} // namespace glyphpress
