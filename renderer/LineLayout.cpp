@@ -225,9 +225,12 @@ void LineLayout::layoutComplex(std::string_view segment, std::uint64_t column)
             while (h < count && info[h].cluster == cluster)
                 advance += pos[h++].x_advance / 64.0;
             const std::uint64_t cells = cellsBefore[clusterEnd(cluster)] - cellsBefore[cluster];
+            // Centred in its cells; a cluster wider than them (a long chain of
+            // marks with advances) runs over into the cells to its right, at
+            // most half a cell into its left neighbour.
             double pen = columnX(column);
             if (cells > 0)
-                pen += (cells * m_cell - advance) / 2;
+                pen += std::max((cells * m_cell - advance) / 2, -m_cell / 2);
             for (; g < h; ++g) {
                 const FaceGlyph fg{run.face, info[g].codepoint};
                 const GlyphBitmap &bm = m_fonts.glyph(fg);

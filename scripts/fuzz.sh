@@ -3,8 +3,9 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 "$here/scripts/install-packages.sh" clang libclang-rt-dev
-"$here/scripts/build.sh" build-fuzz -DGLYPHPRESS_FUZZ=ON -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake -S "$here" -B "$here/build-fuzz" -G Ninja -DGLYPHPRESS_FUZZ=ON -DCMAKE_C_COMPILER=clang \
+    -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$here/build-fuzz" --target fuzz_layout
 corpus="$here/build-fuzz/fuzz-corpus"
 mkdir -p "$corpus"
 cp -n "$here"/tests/crashers/* "$corpus"/ 2>/dev/null || true
