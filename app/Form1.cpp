@@ -56,7 +56,7 @@ QString Form1Location(const char *procedure)
 
 Form1::Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent)
     : QWidget(parent), m_prompts(prompts), m_settings(settings),
-      m_reorder(nullptr, [] { return QCursor::pos().y(); })
+      m_reorder(nullptr, [] { return QCursor::pos().y(); }), m_batch(*this)
 {
     createControls();
     m_reorder = ListReorder(ListView1, [] { return QCursor::pos().y(); });
@@ -143,6 +143,7 @@ void Form1::createControls()
     setTabOrder(PushButton10, Option1);
 
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
+    connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();
@@ -295,6 +296,58 @@ void Form1::Option2_Click()
 void Form1::Text1_Change()
 {
     m_settings.write(SettingKey::OutputFolder, Text1->text());
+}
+
+void Form1::PushButton2_Click()
+{
+    m_batch.PushButton2_Click();
+}
+
+int Form1::rowCount() const
+{
+    return RowCount(ListView1);
+}
+
+QString Form1::rowText(int position) const
+{
+    return RowText(ListView1, position);
+}
+
+bool Form1::option1Chosen() const
+{
+    return Option1->isChecked();
+}
+
+bool Form1::option2Chosen() const
+{
+    return Option2->isChecked();
+}
+
+QString Form1::outputFolderText() const
+{
+    return Text1->text();
+}
+
+ProgressSink &Form1::progressBar()
+{
+    return *ProgressBar1;
+}
+
+void Form1::setBusyPointer(bool busy)
+{
+    setMousePointer(busy ? PointerBusy : PointerDefault);
+}
+
+void Form1::closeEvent(QCloseEvent *event)
+{
+    // Closing ends the program at once, also in the middle of a batch: no
+    // further conversion starts and the converter is removed; a conversion
+    // already running finishes its one file by itself.
+    if (m_batch.converting()) {
+        m_batch.abandon();
+        QCoreApplication::exit(0);
+    }
+    QWidget::closeEvent(event);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)

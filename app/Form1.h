@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BatchDriver.h"
 #include "FileList.h"
 
 #include <QCursor>
@@ -22,7 +23,7 @@ class SettingsStore;
 // The main window. Its controls keep the names the commands use, and its
 // handlers are the commands: they wire the window's events to the plain code
 // of util/, convert/ and intake/.
-class Form1 : public QWidget {
+class Form1 : public QWidget, public BatchWindow {
     Q_OBJECT
 
 public:
@@ -55,6 +56,18 @@ public:
     void Option1_Click();
     void Option2_Click();
     void Text1_Change();
+    void PushButton2_Click();
+
+    // What the batch reads and writes of the window.
+    int rowCount() const override;
+    QString rowText(int position) const override;
+    bool option1Chosen() const override;
+    bool option2Chosen() const override;
+    QString outputFolderText() const override;
+    ProgressSink &progressBar() override;
+    void setBusyPointer(bool busy) override;
+    Prompts &prompts() override { return m_prompts; }
+    BatchDriver &batch() { return m_batch; }
 
     QTreeWidget *ListView1 = nullptr;
     QPushButton *PushButton1 = nullptr;
@@ -72,6 +85,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void createControls();
@@ -83,6 +97,7 @@ private:
     Prompts &m_prompts;
     SettingsStore &m_settings;
     ListReorder m_reorder;
+    BatchDriver m_batch;
     int m_mousePointer = PointerDefault;
     bool m_overrideCursor = false;
     QCursor m_customPointer;

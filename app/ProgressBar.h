@@ -1,21 +1,23 @@
 #pragma once
 
+#include "ProgressSink.h"
+
 #include <QProgressBar>
 
 namespace glyphpress {
 
 // A progress bar with a percentage value (fractions allowed, values above 100
 // show a full bar) and a caption drawn on the bar.
-class ProgressBar : public QProgressBar {
+class ProgressBar : public QProgressBar, public ProgressSink {
     Q_OBJECT
 
 public:
     explicit ProgressBar(QWidget *parent = nullptr);
 
-    double Value() const { return m_value; }
-    void setValue(double value);
-    QString Text() const { return m_text; }
-    void setText(const QString &text);
+    double Value() const override { return m_value; }
+    void setValue(double value) override;
+    QString Text() const override { return m_text; }
+    void setText(const QString &text) override;
 
     QString text() const override { return m_text; }
 

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace glyphpress {
+
+// The temporary folder: the environment variable "TEMP", read afresh at each
+// call and used unchanged; where it is unset, TMPDIR, then "/tmp".
+QString TempFolder();
+
+// The converter written out for one batch. It goes into a private folder made
+// for this batch inside the temporary folder (random name, created
+// exclusively, mode 0700), so a file that someone else left in a shared
+// temporary folder is never what runs.
+class ConverterFile {
+public:
+    ConverterFile() = default;
+    ~ConverterFile();
+    ConverterFile(const ConverterFile &) = delete;
+    ConverterFile &operator=(const ConverterFile &) = delete;
+
+    // Creates the private folder and writes the converter into it (mode
+    // 0700, closed before it runs). Raises the errors of both.
+    void write(const QByteArray &bytes);
+    // The converter's path; empty until written.
+    const QString &path() const { return m_path; }
+    // Deletes the converter and its folder; never fails.
+    void remove();
+
+private:
+    QString m_folder;
+    QString m_path;
+};
+
+// The converter's bytes, as carried inside the program.
+QByteArray EmbeddedConverter();
+
+} // namespace glyphpress

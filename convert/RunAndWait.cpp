@@ -1,0 +1,166 @@
+#include "RunAndWait.h"
+
+#include "AppError.h"
+#include "FileHelpers.h"
+#include "ProgressSink.h"
+
+#include <QEventLoop>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <cmath>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char **environ;
+
+namespace glyphpress {
+
+namespace {
+
+bool g_abandoned = false;
+
+qint32 startFailure(int err)
+{
+    const qint32 number = err == ENOENT || err == ENOTDIR ? ErrFileNotFound
+                          : err == EACCES || err == EPERM || err == ENOEXEC ? ErrPermissionDenied
+                                                                             : AppError::fromErrno(err).number;
+    return number + kStartFailureBase;
+}
+
+// A started child: its pid and a pidfd that turns readable when it ends.
+struct Child {
+    pid_t pid = -1;
+    int pidfd = -1;
+    bool ended = false;
+    int status = 0;
+
+    ~Child()
+    {
+        if (pidfd >= 0)
+            ::close(pidfd);
+    }
+
+    // Reaps the child if it has ended.
+    bool poll()
+    {
+        if (ended)
+            return true;
+        int st = 0;
+        const pid_t r = ::waitpid(pid, &st, WNOHANG);
+        if (r == pid) {
+            ended = true;
+            status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
+        } else if (r < 0 && errno == ECHILD) {
+            ended = true;  // reaped elsewhere: nothing more to wait for
+        }
+        return ended;
+    }
+
+    // Waits up to ms for the end, processing the window's events meanwhile.
+    void waitRound(int ms)
+    {
+        if (poll())
+            return;
+        QEventLoop loop;
+        QTimer timer;
+        timer.setSingleShot(true);
+        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+        std::unique_ptr<QSocketNotifier> notifier;
+        if (pidfd >= 0) {
+            notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        }
+        timer.start(ms);
+        loop.exec();
+        poll();
+    }
+};
+
+} // namespace
+
+void AbandonWaits()
+{
+    g_abandoned = true;
+}
+
+bool WaitsAbandoned()
+{
+    return g_abandoned;
+}
+
+double RoundHalfEven(double x)
+{
+    return std::nearbyint(x);  // the default rounding mode rounds halves to even
+}
+
+void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32 count, int round)
+{
+    if (round < 50)
+        return;
+    Yield();
+    const int waited = round - 50;
+    bar.setText(caption + (caption.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ")
+                + QString::number(waited));
+    if (waited % 150 == 0 && count != 0) {
+        const double step = RoundHalfEven(100.0 / count / 10.0);
+        const double limit = RoundHalfEven(100.0 / count + value - step);
+        const double nudged = double(waited) / 150.0 * step + value;
+        bar.setValue(nudged >= limit ? limit : nudged);
+    }
+    Yield();
+}
+
+qint32 RunAndWait(const QString &program, const QStringList &arguments, int windowStyle, ProgressSink *bar,
+                  const QString &caption, qint32 value, qint32 count, WaitTiming timing)
+{
+    Q_UNUSED(windowStyle);  // no window to show on this platform
+    if (g_abandoned)
+        return startFailure(EINTR);
+
+    std::vector<QByteArray> args;
+    args.push_back(program.toLocal8Bit());
+    for (const QString &a : arguments)
+        args.push_back(a.toLocal8Bit());
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    Child child;
+    const int err = ::posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0)
+        return startFailure(err);
+    // A pidfd turns readable when the child ends (glibc's own wrapper lacks C linkage in Debian 12).
+    child.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
+
+    int round = 0;
+    for (;;) {
+        child.waitRound(timing.roundMs);
+        Yield();
+        if (bar) {
+            Yield();
+            ++round;
+            ShowLongRun(*bar, caption, value, count, round);
+            Yield();
+        }
+        Yield();
+        if (child.ended || g_abandoned)
+            break;
+    }
+    if (bar)
+        bar->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
+    return child.ended ? child.status : 0;
+}
+
+} // namespace glyphpress

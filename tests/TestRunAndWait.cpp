@@ -1,0 +1,188 @@
+#include "ProgressSink.h"
+#include "RunAndWait.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace glyphpress;
+
+namespace {
+
+struct RecordingSink : ProgressSink {
+    double value = 0;
+    QString text;
+    QList<double> values;
+    QStringList texts;
+    QList<qint64> textTimes;
+    QElapsedTimer clock;
+
+    RecordingSink() { clock.start(); }
+    double Value() const override { return value; }
+    void setValue(double v) override
+    {
+        value = v;
+        values << v;
+    }
+    QString Text() const override { return text; }
+    void setText(const QString &t) override
+    {
+        text = t;
+        texts << t;
+        textTimes << clock.elapsed();
+    }
+};
+
+} // namespace
+
+class TestRunAndWait : public QObject {
+    Q_OBJECT
+
+private slots:
+    void programThatCannotStart_data();
+    void programThatCannotStart();
+    void exitStatusAndCaptionRestored();
+    void nudgeStepByCount_data();
+    void nudgeStepByCount();
+    void fourFileExample();
+    void longRunCaption();
+    void shortRoundsAgainstARealProcess_data();
+    void shortRoundsAgainstARealProcess();
+    void firstCaptionAfterFiveSeconds();
+};
+
+void TestRunAndWait::programThatCannotStart_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("expected");
+    QTest::newRow("does not exist") << "missing" << -2147221451;  // 53
+    QTest::newRow("not executable") << "plain" << -2147221434;    // 70
+}
+
+void TestRunAndWait::programThatCannotStart()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, expected);
+    QTemporaryDir dir;
+    QString program = dir.filePath("nope");
+    if (kind == "plain") {
+        QFile f(program);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+    }
+    RecordingSink bar;
+    QElapsedTimer t;
+    t.start();
+    QCOMPARE(RunAndWait(program, {}, 0, &bar, "cap", 25, 4), expected);
+    QVERIFY(t.elapsed() < 90);  // returned at once: no round waited
+    QVERIFY(bar.texts.isEmpty() && bar.values.isEmpty());
+}
+
+void TestRunAndWait::exitStatusAndCaptionRestored()
+{
+    RecordingSink bar;
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 7"}, 0, &bar, "Processing: a.txt", 50, 2), 7);
+    QCOMPARE(bar.texts, QStringList({"Processing: a.txt"}));  // never extended, given caption back
+    QVERIFY(bar.values.isEmpty());
+    RecordingSink empty;
+    QCOMPARE(RunAndWait("/bin/true", {}, 0, &empty, "", 0, 1), 0);
+    QCOMPARE(empty.texts, QStringList({"Progress Bar"}));
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 3"}, 0, nullptr, "", 0, 1), 3);  // no bar: only the wait
+}
+
+void TestRunAndWait::nudgeStepByCount_data()
+{
+    QTest::addColumn<int>("count");
+    QTest::addColumn<double>("step");
+    QTest::newRow("1") << 1 << 10.0;
+    QTest::newRow("2") << 2 << 5.0;
+    QTest::newRow("3") << 3 << 3.0;
+    QTest::newRow("4: 2.5 to even") << 4 << 2.0;
+    QTest::newRow("6") << 6 << 2.0;
+    QTest::newRow("7") << 7 << 1.0;
+    QTest::newRow("19") << 19 << 1.0;
+    QTest::newRow("20: 0.5 to even") << 20 << 0.0;
+    QTest::newRow("100") << 100 << 0.0;
+}
+
+void TestRunAndWait::nudgeStepByCount()
+{
+    QFETCH(int, count);
+    QFETCH(double, step);
+    // The first nudge (round 50) keeps the value; the second (round 200) adds one step.
+    RecordingSink bar;
+    ShowLongRun(bar, "c", 0, count, 50);
+    ShowLongRun(bar, "c", 0, count, 200);
+    QCOMPARE(bar.values, QList<double>({0.0, step}));
+}
+
+void TestRunAndWait::fourFileExample()
+{
+    RecordingSink bar;
+    QList<double> expected;
+    for (int n = 0; n <= 14; ++n) {
+        ShowLongRun(bar, "c", 25, 4, 50 + 150 * n);
+        expected << qMin(25.0 + 2 * n, 48.0);
+    }
+    QCOMPARE(bar.values.mid(0, 4), QList<double>({25, 27, 29, 31}));
+    QCOMPARE(bar.values, expected);
+    // The last file of a one-file batch: value 100, limit 190; the bar shows full.
+    RecordingSink last;
+    ShowLongRun(last, "c", 100, 1, 200);
+    QCOMPARE(last.value, 110.0);
+}
+
+void TestRunAndWait::longRunCaption()
+{
+    RecordingSink bar;
+    ShowLongRun(bar, "Processing: a.txt", 25, 4, 49);
+    QVERIFY(bar.texts.isEmpty());
+    ShowLongRun(bar, "Processing: a.txt", 25, 4, 50);
+    ShowLongRun(bar, "Processing: a.txt", 25, 4, 51);
+    ShowLongRun(bar, "", 25, 4, 80);
+    QCOMPARE(bar.texts, QStringList({"Processing: a.txt, Please wait.. 0", "Processing: a.txt, Please wait.. 1",
+                                     "Please wait.. 30"}));
+    QCOMPARE(bar.values, QList<double>({25.0}));  // only round 50 nudges here
+}
+
+void TestRunAndWait::shortRoundsAgainstARealProcess_data()
+{
+    QTest::addColumn<QString>("caption");
+    QTest::addColumn<QString>("first");
+    QTest::addColumn<QString>("last");
+    QTest::newRow("caption") << "Processing: b.txt" << "Processing: b.txt, Please wait.. 0" << "Processing: b.txt";
+    QTest::newRow("empty caption") << "" << "Please wait.. 0" << "Progress Bar";
+}
+
+void TestRunAndWait::shortRoundsAgainstARealProcess()
+{
+    QFETCH(QString, caption);
+    QFETCH(QString, first);
+    QFETCH(QString, last);
+    RecordingSink bar;
+    // Rounds of 2 ms: a 0.6 s run passes round 50 and round 200.
+    QCOMPARE(RunAndWait("/bin/sleep", {"0.6"}, 0, &bar, caption, 50, 2, WaitTiming{2}), 0);
+    QVERIFY(bar.texts.size() > 2);
+    QCOMPARE(bar.texts.first(), first);
+    QCOMPARE(bar.texts.last(), last);
+    QVERIFY(bar.values.size() >= 2);
+    QCOMPARE(bar.values.first(), 50.0);
+    QCOMPARE(bar.values.at(1), 55.0);  // count 2: step 5
+}
+
+void TestRunAndWait::firstCaptionAfterFiveSeconds()
+{
+    // Real rounds of 100 ms: the first extended caption comes with round 50.
+    RecordingSink bar;
+    QCOMPARE(RunAndWait("/bin/sleep", {"5.4"}, 0, &bar, "Processing: slow.txt", 100, 1), 0);
+    QVERIFY(bar.texts.size() >= 2);
+    QCOMPARE(bar.texts.first(), QStringLiteral("Processing: slow.txt, Please wait.. 0"));
+    QVERIFY2(bar.textTimes.first() >= 4900, qPrintable(QString::number(bar.textTimes.first())));
+    QCOMPARE(bar.texts.last(), QStringLiteral("Processing: slow.txt"));
+}
+
+QTEST_GUILESS_MAIN(TestRunAndWait)
+#include "TestRunAndWait.moc"
