@@ -1,0 +1,49 @@
+// Drives the real batch command headless over the text files of a folder and
+// prints the elapsed milliseconds: glyphpress-batch-bench <input-folder> <output-folder>
+#include "Form1.h"
+#include "ProgressBar.h"
+#include "SettingsStore.h"
+#include "support/ScriptedPrompts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cstdio>
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s <input-folder> <output-folder>\n", argv[0]);
+        return 2;
+    }
+    QTemporaryDir store;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store.path());
+    ScriptedPrompts prompts;
+    glyphpress::SettingsStore settings;
+    glyphpress::Form1 form(prompts, settings);
+    form.Form_Load();
+    form.show();
+    const QDir in(QString::fromLocal8Bit(argv[1]));
+    for (const QString &name : in.entryList({"*.txt"}, QDir::Files, QDir::Name))
+        form.AddRow(in.filePath(name));
+    form.Text1->setText(QString::fromLocal8Bit(argv[2]));
+
+    QElapsedTimer timer;
+    timer.start();
+    QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+    const qint64 ms = timer.elapsed();
+    if (prompts.messages().size() != 1 || prompts.messages().first().text != QLatin1String("Done.")) {
+        std::fprintf(stderr, "the batch did not end with Done.\n");
+        return 1;
+    }
+    std::printf("%lld\n", static_cast<long long>(ms));
+    return 0;
+}
