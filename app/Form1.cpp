@@ -2,11 +2,15 @@
 
 #include "ErrorTrap.h"
 #include "FileHelpers.h"
+#include "IntakeCommands.h"
 #include "ProgressBar.h"
 #include "Prompts.h"
 #include "SettingsStore.h"
 
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
@@ -91,6 +95,8 @@ void Form1::createControls()
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListView1->setToolTip(kListToolTip);
     ListView1->viewport()->setMouseTracking(true);
+    ListView1->viewport()->setAcceptDrops(true);
+    ListView1->setDragEnabled(false);  // pressing and moving a row reorders, it starts no drag
     ListView1->viewport()->installEventFilter(this);
     ListView1->installEventFilter(this);
     connect(ListView1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { ListView1_ItemClick(item); });
@@ -144,6 +150,9 @@ void Form1::createControls()
 
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
+    connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
+    connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
+    connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();
@@ -338,6 +347,46 @@ void Form1::setBusyPointer(bool busy)
     setMousePointer(busy ? PointerBusy : PointerDefault);
 }
 
+void Form1::PushButton1_Click()
+{
+    AddFilesViaOpenDialog(*this);
+}
+
+void Form1::PushButton4_Click()
+{
+    AddAllFilesOfExtension(*this);
+}
+
+void Form1::PushButton7_Click()
+{
+    PickOutputFolder(*this);
+}
+
+bool Form1::ListView1_OLEDragOver(const QMimeData *data)
+{
+    return OffersFileList(data);
+}
+
+void Form1::ListView1_OLEDragDrop(const QMimeData *data)
+{
+    AddDroppedPaths(*this, DroppedPaths(data));
+}
+
+QString Form1::readSetting(SettingKey key, const QString &defaultValue)
+{
+    return m_settings.read(key, defaultValue);
+}
+
+void Form1::writeSetting(SettingKey key, const QString &value)
+{
+    m_settings.write(key, value);
+}
+
+void Form1::setOutputFolderText(const QString &text)
+{
+    Text1->setText(text);
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Closing ends the program at once, also in the middle of a batch: no
@@ -373,6 +422,23 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
         case QEvent::MouseButtonRelease:
             ListView1_MouseUp();
             break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (ListView1_OLEDragOver(drag->mimeData()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();  // shows that nothing can be dropped here
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (ListView1_OLEDragOver(drop->mimeData())) {
+                drop->acceptProposedAction();
+                ListView1_OLEDragDrop(drop->mimeData());
+            }
+            return true;
+        }
         default:
             break;
         }

@@ -2,11 +2,13 @@
 
 #include "BatchDriver.h"
 #include "FileList.h"
+#include "IntakeHost.h"
 
 #include <QCursor>
 #include <QWidget>
 
 class QFrame;
+class QMimeData;
 class QGroupBox;
 class QLineEdit;
 class QPushButton;
@@ -23,7 +25,7 @@ class SettingsStore;
 // The main window. Its controls keep the names the commands use, and its
 // handlers are the commands: they wire the window's events to the plain code
 // of util/, convert/ and intake/.
-class Form1 : public QWidget, public BatchWindow {
+class Form1 : public QWidget, public BatchWindow, public IntakeHost {
     Q_OBJECT
 
 public:
@@ -57,6 +59,12 @@ public:
     void Option2_Click();
     void Text1_Change();
     void PushButton2_Click();
+    void PushButton1_Click();
+    void PushButton4_Click();
+    void PushButton7_Click();
+    // Drag and drop onto the list: whether it can be dropped, and the drop.
+    bool ListView1_OLEDragOver(const QMimeData *data);
+    void ListView1_OLEDragDrop(const QMimeData *data);
 
     // What the batch reads and writes of the window.
     int rowCount() const override;
@@ -67,6 +75,13 @@ public:
     ProgressSink &progressBar() override;
     void setBusyPointer(bool busy) override;
     Prompts &prompts() override { return m_prompts; }
+
+    // What the intake commands use of the window.
+    QWidget *ownerWindow() override { return this; }
+    QString readSetting(SettingKey key, const QString &defaultValue) override;
+    void writeSetting(SettingKey key, const QString &value) override;
+    void appendRow(const QString &path) override { AddRow(path); }
+    void setOutputFolderText(const QString &text) override;
     BatchDriver &batch() { return m_batch; }
 
     QTreeWidget *ListView1 = nullptr;

@@ -12,31 +12,10 @@ SettingsStore::SettingsStore() : m_settings(QSettings::IniFormat, QSettings::Use
 {
 }
 
-QString SettingsStore::keyName(SettingKey key)
-{
-    switch (key) {
-    case SettingKey::OutputFolder:
-        return QStringLiteral("Output Folder");
-    case SettingKey::Option1:
-        return QStringLiteral("Option1");
-    case SettingKey::Option2:
-        return QStringLiteral("Option2");
-    case SettingKey::Extension:
-        return QStringLiteral("Extension");
-    case SettingKey::LastFolder:
-        return QStringLiteral("LastFolder");
-    case SettingKey::LastFolderDot:
-        return QStringLiteral("LastFolderDot");
-    case SettingKey::Snapshot:
-        return QStringLiteral("Snapshot");
-    }
-    return QString();
-}
-
 QString SettingsStore::read(SettingKey key, const QString &defaultValue) const
 {
     m_settings.beginGroup(kSection);
-    const QVariant v = m_settings.value(keyName(key));
+    const QVariant v = m_settings.value(SettingKeyName(key));
     m_settings.endGroup();
     return v.isValid() ? v.toString() : defaultValue;
 }
@@ -44,7 +23,7 @@ QString SettingsStore::read(SettingKey key, const QString &defaultValue) const
 void SettingsStore::write(SettingKey key, const QString &value)
 {
     m_settings.beginGroup(kSection);
-    m_settings.setValue(keyName(key), value);
+    m_settings.setValue(SettingKeyName(key), value);
     m_settings.endGroup();
     m_settings.sync();
 }

@@ -1,12 +1,11 @@
 #pragma once
 
+#include "SettingKeys.h"
+
 #include <QSettings>
 #include <QString>
 
 namespace glyphpress {
-
-// Every key the program keeps between runs.
-enum class SettingKey { OutputFolder, Option1, Option2, Extension, LastFolder, LastFolderDot, Snapshot };
 
 // The per-user store: an INI file "Varnholt.ini" in the user's configuration
 // folder, every value under the section "Glyphpress Software". Values are
@@ -15,8 +14,6 @@ enum class SettingKey { OutputFolder, Option1, Option2, Extension, LastFolder, L
 class SettingsStore {
 public:
     SettingsStore();
-
-    static QString keyName(SettingKey key);
 
     QString read(SettingKey key, const QString &defaultValue) const;
     void write(SettingKey key, const QString &value);

@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "FileHelpers.h"
+#include "NativePath.h"
 
 #include <QFile>
 
@@ -15,9 +16,9 @@ namespace glyphpress {
 QString TempFolder()
 {
     if (const char *temp = std::getenv("TEMP"))
-        return QString::fromLocal8Bit(temp);
+        return DecodePath(temp);
     if (const char *tmpdir = std::getenv("TMPDIR"))
-        return QString::fromLocal8Bit(tmpdir);
+        return DecodePath(tmpdir);
     return QStringLiteral("/tmp");
 }
 
@@ -29,17 +30,17 @@ ConverterFile::~ConverterFile()
 void ConverterFile::write(const QByteArray &bytes)
 {
     remove();
-    QByteArray folder = (TempFolder() + QStringLiteral("/glyphpress-XXXXXX")).toLocal8Bit();
+    QByteArray folder = EncodePath(TempFolder() + QStringLiteral("/glyphpress-XXXXXX"));
     if (!::mkdtemp(folder.data())) {
         const int err = errno;
         if (err == ENOENT)
             raise(ErrPathNotFound);
         raiseErrno(err);
     }
-    m_folder = QString::fromLocal8Bit(folder);
+    m_folder = DecodePath(folder);
     const QString path = m_folder + QStringLiteral("/rasterline");
     WriteBytesToFile(bytes, path);
-    if (::chmod(path.toLocal8Bit().constData(), 0700) != 0)
+    if (::chmod(EncodePath(path).constData(), 0700) != 0)
         raiseErrno(errno);
     m_path = path;
 }
@@ -51,7 +52,7 @@ void ConverterFile::remove()
     else if (!m_folder.isEmpty())
         KillFile(m_folder + QStringLiteral("/rasterline"));  // written in part
     if (!m_folder.isEmpty())
-        ::rmdir(m_folder.toLocal8Bit().constData());
+        ::rmdir(EncodePath(m_folder).constData());
     m_path.clear();
     m_folder.clear();
 }

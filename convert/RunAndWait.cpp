@@ -2,6 +2,7 @@
 
 #include "AppError.h"
 #include "FileHelpers.h"
+#include "NativePath.h"
 #include "ProgressSink.h"
 
 #include <QEventLoop>
@@ -124,9 +125,9 @@ qint32 RunAndWait(const QString &program, const QStringList &arguments, int wind
         return startFailure(EINTR);
 
     std::vector<QByteArray> args;
-    args.push_back(program.toLocal8Bit());
+    args.push_back(EncodePath(program));
     for (const QString &a : arguments)
-        args.push_back(a.toLocal8Bit());
+        args.push_back(EncodePath(a));
     std::vector<char *> argv;
     for (QByteArray &a : args)
         argv.push_back(a.data());

@@ -1,6 +1,7 @@
 #include "FileHelpers.h"
 
 #include "AppError.h"
+#include "NativePath.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -16,7 +17,7 @@ namespace {
 
 QByteArray native(const QString &path)
 {
-    return path.toLocal8Bit();
+    return EncodePath(path);
 }
 
 } // namespace

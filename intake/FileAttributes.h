@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QString>
+
+struct stat;
+
+namespace glyphpress {
+
+// The attribute word of a path, in the bits the scan's rules speak of:
+// read-only 1 (the owner may not write it), hidden 2 (its own name starts
+// with "."), system 4 (never on this platform), directory 16, archive 32
+// (every regular file), reparse point 1024 (a symbolic link, with 16 or 32
+// for what it points to).
+enum Attribute : int {
+    AttrReadOnly = 1,
+    AttrHidden = 2,
+    AttrSystem = 4,
+    AttrDirectory = 16,
+    AttrArchive = 32,
+    AttrReparsePoint = 1024,
+};
+
+// The word from a path's own status (lstat) and, for a link, its target's.
+int AttributeWord(const QString &name, const struct stat &own, const struct stat *target);
+// Reads the word of a path; raises the read's error.
+int GetAttributes(const QString &path);
+
+} // namespace glyphpress

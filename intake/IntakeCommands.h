@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QMimeData;
+class QWidget;
+
+namespace glyphpress {
+
+class FolderScan;
+class IntakeHost;
+class Prompts;
+
+// "Add TXT File(s)": the open dialog; every picked file becomes a row.
+void AddFilesViaOpenDialog(IntakeHost &host);
+// "Add All TXT File(s) In Folder": asks for an extension and a folder, then
+// appends every qualifying file of that folder tree.
+void AddAllFilesOfExtension(IntakeHost &host);
+// "...": picks the output folder into the text box, with a trailing "/".
+void PickOutputFolder(IntakeHost &host);
+
+// The folder picker: the chosen folder without a trailing "/" (except "/"
+// itself), or the empty string on cancel or for a path of 260 characters or more.
+QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt, const QString &startFolder);
+
+// The file-name string of the open dialog for the picked paths: one path as
+// it is; several as their folder, NUL, and the names separated by NULs.
+QString ComposeDialogResult(const QStringList &picked);
+constexpr qsizetype kDialogBufferLength = 30000;
+
+// Drag and drop: whether the data offers a list of local files, the paths in
+// the order delivered, and what a drop of them appends.
+bool OffersFileList(const QMimeData *data);
+QStringList DroppedPaths(const QMimeData *data);
+void AddDroppedPaths(IntakeHost &host, const QStringList &paths);
+
+// Appends every qualifying file of a folder tree, breadth-first by depth:
+// names matching the pattern, not starting with "~", whose attribute word is
+// not exactly hidden and archive (34).
+void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder, const QString &pattern,
+                      bool trapped);
+
+} // namespace glyphpress

@@ -1,0 +1,280 @@
+#include "FileAttributes.h"
+#include "FolderScan.h"
+#include "IntakeCommands.h"
+#include "NativePath.h"
+#include "support/FakeIntakeHost.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace glyphpress;
+
+class TestFolderScan : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void walkIsBreadthFirst();
+    void folderWithoutSubfoldersLeavesTheList();
+    void missingChosenFolderStays();
+    void attributeRule_data();
+    void attributeRule();
+    void attributeWords_data();
+    void attributeWords();
+    void invalidNamesAreNotEntered();
+    void unlistableFoldersRemovedSiblingsStay();
+    void linkLoopListsEachFileOnce();
+    void getFilesMatchesAnyCaseAndHiddenFiles();
+    void patterns_data();
+    void patterns();
+    void unusualNamesSurviveUnchanged();
+
+private:
+    QString make(const QString &relative, const QByteArray &content = "x\n");
+    QString dir(const QString &relative);
+    std::unique_ptr<QTemporaryDir> m_root;
+    QString r() const { return m_root->path() + "/"; }
+};
+
+void TestFolderScan::init()
+{
+    m_root = std::make_unique<QTemporaryDir>();
+}
+
+QString TestFolderScan::make(const QString &relative, const QByteArray &content)
+{
+    const QString path = r() + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    f.write(content);
+    return path;
+}
+
+QString TestFolderScan::dir(const QString &relative)
+{
+    QDir().mkpath(r() + relative);
+    return r() + relative;
+}
+
+void TestFolderScan::walkIsBreadthFirst()
+{
+    dir("b/b1");
+    dir("a/a1/a11");
+    dir("a/a2");
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts);
+    QStringList folders{r()};
+    scan.GetSubDirectories2016(folders, true);
+    QCOMPARE(folders, QStringList({r(), r() + "a/", r() + "b/", r() + "a/a1/", r() + "a/a2/", r() + "b/b1/",
+                                   r() + "a/a1/a11/"}));
+    QVERIFY(prompts.calls.isEmpty());
+}
+
+void TestFolderScan::folderWithoutSubfoldersLeavesTheList()
+{
+    make("only-a-file.txt");
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts);
+    QStringList folders{r()};
+    scan.GetSubDirectories2016(folders, true);
+    QCOMPARE(folders, QStringList({r()}));
+}
+
+void TestFolderScan::missingChosenFolderStays()
+{
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts);
+    QStringList folders{r() + "missing/"};
+    scan.GetSubDirectories2016(folders, true);
+    QCOMPARE(folders, QStringList({r() + "missing/"}));
+    QVERIFY(scan.GetFiles(r() + "missing", "*.*").isEmpty());
+    QVERIFY(prompts.calls.isEmpty());
+}
+
+void TestFolderScan::attributeRule_data()
+{
+    QTest::addColumn<bool>("root");
+    QTest::addColumn<int>("word");
+    QTest::addColumn<bool>("entered");
+    QTest::newRow("hidden system folder") << false << 22 << false;
+    QTest::newRow("the same with reparse point") << false << 1046 << false;
+    QTest::newRow("root whatever its word") << true << 22 << true;
+    QTest::newRow("only hidden") << false << 18 << true;
+    QTest::newRow("hidden system archive") << false << 54 << true;
+    QTest::newRow("plain folder") << false << 16 << true;
+}
+
+void TestFolderScan::attributeRule()
+{
+    QFETCH(bool, root);
+    QFETCH(int, word);
+    QFETCH(bool, entered);
+    QCOMPARE(EntersFolder(root, word), entered);
+}
+
+void TestFolderScan::attributeWords_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("word");
+    QTest::newRow("file") << "file" << 32;
+    QTest::newRow("read-only file") << "ro" << 33;
+    QTest::newRow("writable dot-file") << ".dot" << 34;
+    QTest::newRow("read-only dot-file") << ".ro" << 35;
+    QTest::newRow("folder") << "folder" << 16;
+    QTest::newRow("hidden folder") << ".folder" << 18;
+    QTest::newRow("link to file") << "linkfile" << 1056;
+    QTest::newRow("link to folder") << "linkdir" << 1040;
+}
+
+void TestFolderScan::attributeWords()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, word);
+    QString path;
+    if (kind == "file" || kind == ".dot") {
+        path = make(kind);
+    } else if (kind == "ro" || kind == ".ro") {
+        path = make(kind);
+        QVERIFY(::chmod(EncodePath(path).constData(), 0444) == 0);
+    } else if (kind == "folder" || kind == ".folder") {
+        path = dir(kind);
+    } else if (kind == "linkfile") {
+        make("target.txt");
+        path = r() + kind;
+        QVERIFY(QFile::link(r() + "target.txt", path));
+    } else {
+        dir("targetdir");
+        path = r() + kind;
+        QVERIFY(QFile::link(r() + "targetdir", path));
+    }
+    QCOMPARE(GetAttributes(path), word);
+}
+
+void TestFolderScan::invalidNamesAreNotEntered()
+{
+    for (const QString &bad : {QStringLiteral("ctl\x01name"), QStringLiteral("del\x7fname"), QStringLiteral("c1\u0085x")})
+        make(bad + "/inside.txt");
+    make(QStringLiteral("\u041a\u0438\u0440\u0438\u043b\u043b\u0438\u0446\u0430/ok.txt"));
+    make(QStringLiteral("\u6F22\u5B57/ok.txt"));
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts);
+    QStringList folders{r()};
+    scan.GetSubDirectories2016(folders, true);
+    QCOMPARE(folders.size(), 3);  // the chosen folder, Cyrillic and CJK
+    QVERIFY(folders.contains(r() + QStringLiteral("\u6F22\u5B57/")));
+    QVERIFY(HasInvalidChars("what?"));
+    QVERIFY(!HasInvalidChars(QStringLiteral("caf\u00e9 \u00a0 ~ \u6F22")));
+    QVERIFY(!HasInvalidChars(QString()));
+}
+
+void TestFolderScan::unlistableFoldersRemovedSiblingsStay()
+{
+    dir("a/a1");
+    dir("b/b1");
+    dir("c");
+    dir("d/d1");
+    // A listing seam: "b" is refused for permission, "d" has vanished.
+    auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries) {
+        if (folder == r() + "b/")
+            return EACCES;
+        if (folder == r() + "d/")
+            return ENOENT;
+        return ListFolder(folder, entries);
+    };
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts, lister);
+    QStringList folders{r()};
+    scan.GetSubDirectories2016(folders, true);
+    QCOMPARE(folders, QStringList({r(), r() + "a/", r() + "c/", r() + "a/a1/"}));
+    QVERIFY(prompts.calls.isEmpty());  // no report for either
+}
+
+void TestFolderScan::linkLoopListsEachFileOnce()
+{
+    make("top.txt");
+    make("a/inner.txt");
+    QVERIFY(QFile::link(r(), r() + "a/back-to-top"));
+    QVERIFY(QFile::link(r() + "a", r() + "a/self"));
+    FakeIntakeHost host;
+    FolderScan scan(host.scripted);
+    AppendFolderTree(host, scan, m_root->path(), "*.txt", true);
+    QCOMPARE(host.rows, QStringList({r() + "top.txt", r() + "a/inner.txt"}));
+}
+
+void TestFolderScan::getFilesMatchesAnyCaseAndHiddenFiles()
+{
+    make("a.txt");
+    make("b.TXT");
+    make("c.Txt");
+    make("d.doc");
+    make(".hidden.txt");
+    dir("folder.txt");
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts);
+    QCOMPARE(scan.GetFiles(m_root->path(), "*.txt"), QStringList({".hidden.txt", "a.txt", "b.TXT", "c.Txt"}));
+    QCOMPARE(scan.GetFiles(r(), "*.*").size(), 5);  // with or without a trailing "/"
+    QVERIFY(scan.GetFiles(r(), "*.png").isEmpty());
+}
+
+void TestFolderScan::patterns_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("pattern");
+    QTest::addColumn<bool>("match");
+    QTest::newRow("*.* without a dot") << "README" << "*.*" << true;
+    QTest::newRow("extension any case") << "NOTES.TxT" << "*.txt" << true;
+    QTest::newRow("other extension") << "notes.txt.bak" << "*.txt" << false;
+    QTest::newRow("question mark") << "a1.log" << "a?.log" << true;
+    QTest::newRow("question mark needs one") << "a.log" << "a?.log" << false;
+    QTest::newRow("star in the middle") << "report-2026.csv" << "rep*26.c*" << true;
+    QTest::newRow("non-ASCII case") << QStringLiteral("\u00c9T\u00c9.TXT") << QStringLiteral("\u00e9t\u00e9.txt") << true;
+}
+
+void TestFolderScan::patterns()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, pattern);
+    QFETCH(bool, match);
+    QCOMPARE(MatchesPattern(name, pattern), match);
+}
+
+void TestFolderScan::unusualNamesSurviveUnchanged()
+{
+    const QList<QByteArray> names = {"with space.txt", "-leading.txt", "new\nline.txt", "latin1-\xe9t\xe9.txt",
+                                     "\xe6\xbc\xa2\xe5\xad\x97.txt"};
+    const QByteArray base = EncodePath(r()) + "sub\xe9/";
+    QVERIFY(::mkdir(base.constData(), 0755) == 0);
+    for (const QByteArray &n : names) {
+        const int fd = ::open((base + n).constData(), O_WRONLY | O_CREAT, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+    }
+    FakeIntakeHost host;
+    FolderScan scan(host.scripted);
+    AppendFolderTree(host, scan, m_root->path(), "*", true);
+    QCOMPARE(host.rows.size(), names.size());
+    QList<QByteArray> back;
+    for (const QString &row : host.rows) {
+        QByteArray bytes = EncodePath(row);
+        struct stat st;
+        QVERIFY2(::stat(bytes.constData(), &st) == 0, bytes.constData());
+        QVERIFY(bytes.startsWith(base));
+        back << bytes.mid(base.size());
+    }
+    QList<QByteArray> sortedNames = names, sortedBack = back;
+    std::sort(sortedNames.begin(), sortedNames.end());
+    std::sort(sortedBack.begin(), sortedBack.end());
+    QCOMPARE(sortedBack, sortedNames);
+}
+
+QTEST_GUILESS_MAIN(TestFolderScan)
+#include "TestFolderScan.moc"

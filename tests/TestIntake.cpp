@@ -1,0 +1,309 @@
+#include "NativePath.h"
+#include "support/WindowFixture.h"
+
+#include <QDir>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTreeWidget>
+#include <QUrl>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace glyphpress;
+
+// Every way of filling the list, from the real window.
+class TestIntake : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void addAllByExtension();
+    void addAllEveryFileWithItsFilters();
+    void cancellingThePickerKeepsTheExtension();
+    void emptyAnswerEndsTheCommand();
+    void dropFilesInOrderWithoutFilters();
+    void dropFolderWithFilters();
+    void dropTwoFoldersEachWalkedOnce();
+    void dropOfNonFileDataRefused();
+    void openDialog_data();
+    void openDialog();
+    void openDialogTooManyFiles();
+    void outputFolderPicker();
+
+private:
+    QString make(const QString &relative);
+    QStringList rows(const Form1 &f) const;
+    void drop(Form1 &f, QMimeData *data);
+    std::unique_ptr<QTemporaryDir> m_tree;
+    QString t() const { return m_tree->path(); }
+};
+
+void TestIntake::initTestCase()
+{
+    WindowFixture::setUpStore();
+}
+
+void TestIntake::init()
+{
+    WindowFixture::clearStore();
+    m_tree = std::make_unique<QTemporaryDir>();
+}
+
+QString TestIntake::make(const QString &relative)
+{
+    const QString path = t() + "/" + relative;
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly))
+        qFatal("cannot create %s", qPrintable(path));
+    f.write("text\n");
+    return path;
+}
+
+QStringList TestIntake::rows(const Form1 &f) const
+{
+    QStringList out;
+    for (int i = 1; i <= RowCount(f.ListView1); ++i)
+        out << RowText(f.ListView1, i);
+    return out;
+}
+
+void TestIntake::drop(Form1 &f, QMimeData *data)
+{
+    QWidget *vp = f.ListView1->viewport();
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(vp, &enter);
+    QDropEvent dropEvent(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(vp, &dropEvent);
+}
+
+void TestIntake::addAllByExtension()
+{
+    make("a.txt");
+    make("b.TXT");
+    make("c.doc");
+    make("sub/d.txt");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    fx.prompts.inputs << "txt" << t();
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QCOMPARE(rows(f), QStringList({t() + "/a.txt", t() + "/b.TXT", t() + "/sub/d.txt"}));
+    QCOMPARE(fx.prompts.calls.size(), 2);
+    const auto &prompt = fx.prompts.calls[0];
+    QCOMPARE(prompt.kind, QStringLiteral("input"));
+    QCOMPARE(prompt.text, QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt files, "
+                                         "doc for all doc files, etc.)"));
+    QCOMPARE(prompt.title, QStringLiteral("Glyphpress"));
+    QCOMPARE(prompt.defaultAnswer, QStringLiteral("txt"));
+    const auto &picker = fx.prompts.calls[1];
+    QCOMPARE(picker.kind, QStringLiteral("folder"));
+    QCOMPARE(picker.text, QStringLiteral("Please select folder:"));
+    QCOMPARE(picker.defaultAnswer, QString());  // first use: nothing preselected
+    QCOMPARE(fx.settings.read(SettingKey::Extension, ""), QStringLiteral("txt"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolder, ""), t());
+    QCOMPARE(f.MousePointer(), 0);
+    // The next time: the last answer and folder are offered; rows are added again.
+    fx.prompts.inputs << "doc" << t();
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QCOMPARE(fx.prompts.calls[3].defaultAnswer, t());
+    QCOMPARE(rows(f).last(), t() + "/c.doc");
+}
+
+void TestIntake::addAllEveryFileWithItsFilters()
+{
+    make("notes~.txt");
+    make("~notes.txt");
+    make("image.png");
+    make(".dotfile.txt");
+    const QString readOnlyDot = make(".readonly.txt");
+    QVERIFY(::chmod(EncodePath(readOnlyDot).constData(), 0444) == 0);
+    make("deeper/more/README");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    fx.prompts.inputs << "*" << t();
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    // Skipped: "~notes.txt" (leading ~) and ".dotfile.txt" (hidden and archive, 34).
+    QCOMPARE(rows(f), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
+                                   t() + "/deeper/more/README"}));
+}
+
+void TestIntake::cancellingThePickerKeepsTheExtension()
+{
+    make("a.doc");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    fx.prompts.inputs << "doc";  // then the picker is cancelled
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QCOMPARE(RowCount(f.ListView1), 0);
+    QCOMPARE(fx.settings.read(SettingKey::Extension, ""), QStringLiteral("doc"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolder, "unset"), QStringLiteral("unset"));
+}
+
+void TestIntake::emptyAnswerEndsTheCommand()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);  // the prompt cancelled
+    QCOMPARE(fx.prompts.calls.size(), 1);
+    QCOMPARE(fx.settings.read(SettingKey::Extension, "unset"), QStringLiteral("unset"));
+}
+
+void TestIntake::dropFilesInOrderWithoutFilters()
+{
+    const QString a = make("a.txt"), b = make("b.doc"), c = make("~c.txt");
+    const QString missing = t() + "/not there.txt";
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.AddRow(a);
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(missing)});
+    drop(f, data);
+    QCOMPARE(rows(f), QStringList({a, c, a, b, missing}));  // a dropped again is added again
+    delete data;
+}
+
+void TestIntake::dropFolderWithFilters()
+{
+    make("drop/x.txt");
+    make("drop/y.png");
+    make("drop/~z.txt");
+    make("drop/.w.txt");  // hidden and archive: 34
+    make("drop/sub/v.txt");
+    const QString file = make("single.txt");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(t() + "/drop"), QUrl::fromLocalFile(file)});
+    drop(f, data);
+    QCOMPARE(rows(f), QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
+    delete data;
+}
+
+void TestIntake::dropTwoFoldersEachWalkedOnce()
+{
+    make("A/a.txt");
+    make("A/inner/i.txt");
+    make("B/b.txt");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(t() + "/A"), QUrl::fromLocalFile(t() + "/B")});
+    drop(f, data);
+    QCOMPARE(rows(f), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
+    delete data;
+}
+
+void TestIntake::dropOfNonFileDataRefused()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QMimeData text;
+    text.setText(QStringLiteral("/etc/passwd"));
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(f.ListView1->viewport(), &enter);
+    QVERIFY(!enter.isAccepted());
+    QMimeData web;
+    web.setUrls({QUrl("https://example.org/a.txt")});
+    QDragEnterEvent enterWeb(QPoint(20, 20), Qt::CopyAction, &web, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(f.ListView1->viewport(), &enterWeb);
+    QVERIFY(!enterWeb.isAccepted());
+    drop(f, &text);
+    drop(f, &web);
+    QCOMPARE(RowCount(f.ListView1), 0);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(make("ok.txt"))});
+    QDragEnterEvent enterFiles(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(f.ListView1->viewport(), &enterFiles);
+    QVERIFY(enterFiles.isAccepted());
+}
+
+void TestIntake::openDialog_data()
+{
+    QTest::addColumn<QStringList>("picked");
+    QTest::addColumn<QStringList>("expected");
+    QTest::newRow("one file") << QStringList{"/docs/a b.txt"} << QStringList{"/docs/a b.txt"};
+    QTest::newRow("several, dialog order") << QStringList{"/docs/c.txt", "/docs/a.txt", "/docs/b.txt"}
+                                           << QStringList{"/docs/c.txt", "/docs/a.txt", "/docs/b.txt"};
+    QTest::newRow("root folder") << QStringList{"/a.txt", "/b.txt"} << QStringList{"/a.txt", "/b.txt"};
+    QTest::newRow("cancel") << QStringList{} << QStringList{};
+}
+
+void TestIntake::openDialog()
+{
+    QFETCH(QStringList, picked);
+    QFETCH(QStringList, expected);
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.AddRow("/docs/a.txt");
+    fx.prompts.openFiles << picked;
+    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QCOMPARE(rows(f).mid(1), expected);
+    QCOMPARE(fx.prompts.calls.size(), 1);
+    QCOMPARE(fx.prompts.calls[0].kind, QStringLiteral("open"));
+    QCOMPARE(fx.prompts.calls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
+    QCOMPARE(fx.prompts.calls[0].text, QStringLiteral("Text Files (*.txt)"));
+}
+
+void TestIntake::openDialogTooManyFiles()
+{
+    // The folder, a NUL, 1,100 names of 27 characters and their NULs: past 30,000.
+    QStringList picked;
+    for (int i = 0; i < 1100; ++i)
+        picked << QStringLiteral("/docs/a-rather-long-name-%1.txt").arg(i, 4, 10, QLatin1Char('0'));
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    fx.prompts.openFiles << picked;
+    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QCOMPARE(RowCount(f.ListView1), 0);
+    const auto messages = fx.prompts.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text,
+             QStringLiteral("You've selected too many files to add.\r\rPlease try adding via the \"Add All\" button."));
+    QCOMPARE(messages[0].title, QStringLiteral("Glyphpress"));
+    QCOMPARE(messages[0].icon, Prompts::Icon::None);
+    // Just under the limit still fits.
+    fx.prompts.calls.clear();
+    fx.prompts.openFiles << picked.mid(0, 900);
+    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QCOMPARE(RowCount(f.ListView1), 900);
+    QVERIFY(fx.prompts.messages().isEmpty());
+    // Exactly at the edge: 29,998 characters and the two closing NULs fill the buffer.
+    const QString name = QString(14996, 'n');
+    fx.prompts.openFiles << QStringList{"/d/" + name + "1", "/d/" + name + "2"};
+    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QCOMPARE(RowCount(f.ListView1), 902);
+    fx.prompts.openFiles << QStringList{"/d/" + name + "1", "/d/" + name + "22"};
+    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QCOMPARE(RowCount(f.ListView1), 902);
+    QCOMPARE(fx.prompts.messages().size(), 1);
+}
+
+void TestIntake::outputFolderPicker()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    fx.prompts.inputs << "/data/";
+    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QCOMPARE(f.Text1->text(), QStringLiteral("/data/"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolderDot, ""), QStringLiteral("/data"));
+    QCOMPARE(fx.settings.read(SettingKey::OutputFolder, ""), QStringLiteral("/data/"));
+    QCOMPARE(fx.prompts.calls.last().defaultAnswer, QString());
+    fx.prompts.inputs << "/";
+    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QCOMPARE(fx.prompts.calls.last().defaultAnswer, QStringLiteral("/data"));  // opens at the last pick
+    QCOMPARE(f.Text1->text(), QStringLiteral("/"));
+    // Cancel, and a path of 260 characters or more: nothing changes.
+    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    fx.prompts.inputs << "/" + QString(259, 'x');
+    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QCOMPARE(f.Text1->text(), QStringLiteral("/"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolderDot, ""), QStringLiteral("/"));
+}
+
+QTEST_MAIN(TestIntake)
+#include "TestIntake.moc"
