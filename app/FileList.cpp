@@ -18,6 +18,17 @@ void AppendRow(QTreeWidget *list, const QString &path)
     item->setText(0, path);
 }
 
+void AppendRows(QTreeWidget *list, const QStringList &paths)
+{
+    if (paths.isEmpty())
+        return;
+    QList<QTreeWidgetItem *> items;
+    items.reserve(paths.size());
+    for (const QString &p : paths)
+        items << new QTreeWidgetItem(QStringList{p});
+    list->addTopLevelItems(items);
+}
+
 int RowCount(const QTreeWidget *list)
 {
     return list->topLevelItemCount();

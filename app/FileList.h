@@ -3,6 +3,7 @@
 #include <QPersistentModelIndex>
 #include <QPoint>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 
@@ -14,6 +15,8 @@ namespace glyphpress {
 // The rows of the file list: one full path per row, appended at the end,
 // read by position from 1 to the row count.
 void AppendRow(QTreeWidget *list, const QString &path);
+// Appends many rows in one insertion.
+void AppendRows(QTreeWidget *list, const QStringList &paths);
 int RowCount(const QTreeWidget *list);
 // Raises invalid argument (5) for a position outside 1 .. row count.
 QString RowText(const QTreeWidget *list, int position);

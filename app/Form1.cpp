@@ -382,6 +382,11 @@ void Form1::writeSetting(SettingKey key, const QString &value)
     m_settings.write(key, value);
 }
 
+void Form1::appendRows(const QStringList &paths)
+{
+    AppendRows(ListView1, paths);
+}
+
 void Form1::setOutputFolderText(const QString &text)
 {
     Text1->setText(text);

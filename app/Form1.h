@@ -81,6 +81,7 @@ public:
     QString readSetting(SettingKey key, const QString &defaultValue) override;
     void writeSetting(SettingKey key, const QString &value) override;
     void appendRow(const QString &path) override { AddRow(path); }
+    void appendRows(const QStringList &paths) override;
     void setOutputFolderText(const QString &text) override;
     BatchDriver &batch() { return m_batch; }
 

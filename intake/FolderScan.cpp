@@ -29,36 +29,95 @@ QString withSlash(const QString &folder)
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
 }
 
+// A folder as the walk sees it: whether it is one, its attribute word and identity.
+struct FolderInfo {
+    bool isFolder = false;
+    int word = 0;
+    dev_t device = 0;
+    ino_t inode = 0;
+    int error = 0;
+};
+
+FolderInfo folderInfo(const QString &path)
+{
+    FolderInfo info;
+    const QByteArray native = EncodePath(path);
+    struct stat own, target;
+    if (::lstat(native.constData(), &own) != 0) {
+        info.error = errno;
+        return info;
+    }
+    const bool link = S_ISLNK(own.st_mode);
+    if (link && ::stat(native.constData(), &target) != 0) {
+        info.error = errno;
+        return info;
+    }
+    const struct stat &what = link ? target : own;
+    info.isFolder = S_ISDIR(what.st_mode);
+    info.device = what.st_dev;
+    info.inode = what.st_ino;
+    QString name = path;
+    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
+        name.chop(1);
+    info.word = AttributeWord(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1), own, link ? &target : nullptr);
+    return info;
+}
+
 } // namespace
 
-int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries)
+int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
 {
     entries.clear();
-    DIR *dir = ::opendir(EncodePath(folder).constData());
-    if (!dir)
+    const int fd = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return errno;
-    const int fd = ::dirfd(dir);
-    errno = 0;
-    while (const dirent *d = ::readdir(dir)) {
-        const char *n = d->d_name;
-        if (n[0] == '.' && (n[1] == 0 || (n[1] == '.' && n[2] == 0)))
-            continue;
-        DirectoryEntry e;
-        e.name = DecodePath(QByteArray(n));
-        if (d->d_type != DT_REG) {
-            // Folders need their identity; links and unknown types their target.
-            struct stat st;
-            if (::fstatat(fd, n, &st, 0) == 0 && S_ISDIR(st.st_mode)) {
-                e.isFolder = true;
-                e.device = st.st_dev;
-                e.inode = st.st_ino;
-            }
+    // getdents64 into one buffer kept by the thread: opendir's buffer per
+    // folder costs an allocation and a heap consolidation every time.
+    thread_local std::vector<char> buffer(64 * 1024);
+    int err = 0;
+    for (;;) {
+        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        if (n < 0) {
+            err = errno;
+            break;
         }
-        entries.push_back(std::move(e));
-        errno = 0;
+        if (n == 0)
+            break;
+        for (ssize_t pos = 0; pos < n;) {
+            const auto *d = reinterpret_cast<const dirent64 *>(buffer.data() + pos);
+            pos += d->d_reclen;
+            const char *name = d->d_name;
+            if (name[0] == '.' && (name[1] == 0 || (name[1] == '.' && name[2] == 0)))
+                continue;
+            if (foldersOnly && d->d_type == DT_REG)
+                continue;
+            DirectoryEntry e;
+            e.name = DecodePath(QByteArray(name));
+            if (d->d_type == DT_REG) {
+                e.isRegular = true;
+            } else {
+                // Folders need their identity and attribute word; links and
+                // unknown types their target.
+                struct stat own, target;
+                if (::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
+                    const bool link = S_ISLNK(own.st_mode);
+                    const bool haveTarget = link && ::fstatat(fd, name, &target, 0) == 0;
+                    const struct stat &what = haveTarget ? target : own;
+                    if (S_ISDIR(what.st_mode) && (!link || haveTarget)) {
+                        e.isFolder = true;
+                        e.device = what.st_dev;
+                        e.inode = what.st_ino;
+                        e.folderWord = AttributeWord(e.name, own, haveTarget ? &target : nullptr);
+                    } else if (S_ISREG(what.st_mode) && !link) {
+                        e.isRegular = true;
+                    }
+                }
+            }
+            if (!foldersOnly || e.isFolder)
+                entries.push_back(std::move(e));
+        }
     }
-    const int err = errno;
-    ::closedir(dir);
+    ::close(fd);
     std::sort(entries.begin(), entries.end(), [](const DirectoryEntry &a, const DirectoryEntry &b) {
         const int c = a.name.compare(b.name, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.name < b.name;
@@ -118,9 +177,12 @@ bool FolderScan::claim(dev_t device, ino_t inode, const QString &path)
     return true;
 }
 
-int FolderScan::list(const QString &folder, std::vector<DirectoryEntry> &entries)
+void FolderScan::yieldToWindow()
 {
-    return m_lister(folder, entries);
+    if (!m_sinceYield.isValid() || m_sinceYield.elapsed() >= 15) {
+        Yield();
+        m_sinceYield.start();
+    }
 }
 
 void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
@@ -134,36 +196,31 @@ void FolderScan::walk(QStringList &folders, bool recurse)
     QStringList found;  // 100-104
     const QStringList entries = folders;  // removals do not disturb the visit
     for (const QString &f : entries) {     // 106
-        if (!FolderExists(f))              // 108
+        // A folder found by this walk is known from its parent's listing.
+        auto known = m_found.find(f);
+        FolderInfo info;
+        if (known != m_found.end()) {
+            info.isFolder = true;
+            info.word = known->second.folderWord;
+            info.device = known->second.device;
+            info.inode = known->second.inode;
+        } else {
+            info = folderInfo(f);
+        }
+        if (!info.isFolder)                // 108
             continue;
         if (f.size() >= kMaxFolderPath)    // 110
             continue;
-        Yield();                           // 112-114
+        yieldToWindow();                   // 112-114
+        // 116: the root is always entered, a hidden system folder never,
+        // and a folder already entered through another path not again.
+        if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
+            continue;
         std::vector<DirectoryEntry> listing;
-        int err = 0;
-        {
-            // 116: the root is always entered; a hidden system folder never.
-            struct stat st;
-            if (::stat(EncodePath(f).constData(), &st) != 0) {
-                err = errno;
-            } else {
-                int word = 0;
-                try {
-                    word = GetAttributes(f);
-                } catch (const ErrorRaised &) {
-                    word = AttrDirectory;
-                }
-                if (!EntersFolder(f == QLatin1String("/"), word))
-                    continue;
-                if (!claim(st.st_dev, st.st_ino, f))
-                    continue;  // entered already in this walk, through a link
-                err = list(f, listing);
-            }
-        }
-        if (err != 0) {
+        if (const int err = m_lister(f, listing, true)) {
             // 138-148: permission denied and path not found drop the folder.
-            const AppError e = AppError::fromErrno(err);
-            if (e.number == ErrPermissionDenied || e.number == ErrPathNotFound || e.number == ErrFileNotFound)
+            const qint32 number = AppError::fromErrno(err).number;
+            if (number == ErrPermissionDenied || number == ErrPathNotFound || number == ErrFileNotFound)
                 folders.removeOne(f);
             continue;
         }
@@ -171,7 +228,7 @@ void FolderScan::walk(QStringList &folders, bool recurse)
         for (const DirectoryEntry &d : listing) {  // 116-136
             if (!d.isFolder)
                 continue;
-            Yield();                                // 120
+            yieldToWindow();                        // 120
             if (d.name.size() >= kMaxFolderName)    // 124
                 continue;
             if (HasInvalidChars(d.name))            // 126-128
@@ -180,20 +237,21 @@ void FolderScan::walk(QStringList &folders, bool recurse)
             if (!claim(d.device, d.inode, sub))
                 continue;  // the same folder reached twice
             found << sub;
+            m_found.emplace(sub, d);
         }
-        m_listings[base] = std::move(listing);
     }
     trap.step(150, [&] {
         if (recurse && !found.isEmpty())
             walk(found, true);
     });
-    for (const QString &g : found) {        // 152
+    for (const QString &g : found) {  // 152
         trap.step(154, [&] {
-            if (!FolderExists(g))
+            auto known = m_found.find(g);
+            if (known == m_found.end())
                 return;
-            Yield();                        // 156
-            if (EntersFolder(false, GetAttributes(g)))  // 158
-                folders << g;                            // 160
+            yieldToWindow();                                    // 156
+            if (EntersFolder(false, known->second.folderWord))  // 158
+                folders << g;                                   // 160
         });
     }
 }
@@ -202,36 +260,41 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
 {
     const QString base = withSlash(folder);
     std::vector<DirectoryEntry> listing;
-    auto cached = m_listings.find(base);
-    if (cached != m_listings.end()) {
-        listing = std::move(cached->second);
-        m_listings.erase(cached);
-    } else if (const int err = list(base, listing)) {
+    if (const int err = m_lister(base, listing, false)) {
         if (err == ENOENT || err == ENOTDIR)
             return {};
         raiseErrno(err);
     }
     std::vector<FoundFile> out;
     out.reserve(100);
-    const int dirFd = ::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-    if (dirFd < 0)
-        return out;
+    int dirFd = -1;
     for (const DirectoryEntry &d : listing) {
         if (d.isFolder || !MatchesPattern(d.name, pattern))
             continue;
-        // The file as it is now: it exists, it is no folder, and its attributes.
+        const bool hidden = d.name.startsWith(QLatin1Char('.'));
+        if (d.isRegular && !hidden) {
+            // Listed as a regular file just now: it exists, and without the
+            // hidden bit its word cannot be exactly hidden and archive.
+            out.push_back({d.name, false});
+            continue;
+        }
+        // Links, other types and hidden files: the file as it is now.
+        if (dirFd < 0)
+            dirFd = ::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
         const QByteArray name = EncodePath(d.name);
         struct stat own, target;
-        if (::fstatat(dirFd, name.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        if (dirFd < 0 || ::fstatat(dirFd, name.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
             continue;
         const bool link = S_ISLNK(own.st_mode);
         if (link && ::fstatat(dirFd, name.constData(), &target, 0) != 0)
             continue;  // a dangling link opens as no file
         if (S_ISDIR(link ? target.st_mode : own.st_mode))
             continue;
-        out.push_back({d.name, AttributeWord(d.name, own, link ? &target : nullptr)});
+        const int word = AttributeWord(d.name, own, link ? &target : nullptr);
+        out.push_back({d.name, word == (AttrHidden | AttrArchive)});
     }
-    ::close(dirFd);
+    if (dirFd >= 0)
+        ::close(dirFd);
     return out;
 }
 

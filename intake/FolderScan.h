@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
 
@@ -15,23 +16,27 @@ namespace glyphpress {
 class Prompts;
 
 // One entry of a folder listing. Folders (and links to folders) carry their
-// identity; other entries are looked at only when their name matches.
+// identity; regular files are known from the listing alone.
 struct DirectoryEntry {
     QString name;
     bool isFolder = false;
+    bool isRegular = false;
+    int folderWord = 0;  // a folder's attribute word
     dev_t device = 0;
     ino_t inode = 0;
 };
 
-// Lists a folder ("." and ".." left out), sorted by name without regard to
-// case; returns 0 or the errno of the failure.
-using FolderLister = std::function<int(const QString &folder, std::vector<DirectoryEntry> &entries)>;
-int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries);
+// Lists a folder ("." and ".." left out; only its folders when foldersOnly),
+// sorted by name without regard to case; returns 0 or the errno of the failure.
+using FolderLister =
+    std::function<int(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
+int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
 
-// A file found by GetFiles, with its attribute word.
+// A file found by GetFiles, and whether its attribute word is exactly hidden
+// and archive (34), which the intake commands skip.
 struct FoundFile {
     QString name;
-    int attributes = 0;
+    bool hiddenArchiveOnly = false;
 };
 
 // The folder scan: walks folder trees breadth-first and lists the files of
@@ -49,21 +54,25 @@ public:
     // without regard to case; "*.*" matches every name. Hidden files count,
     // folders do not. Raises a listing failure other than a missing folder.
     QStringList GetFiles(const QString &folder, const QString &pattern);
-    // The same with each file's attribute word.
+    // The same, telling which files are exactly hidden and archive. The
+    // listing is read afresh, so files gone since the walk are not returned.
     std::vector<FoundFile> GetFileEntries(const QString &folder, const QString &pattern);
 
 private:
     void walk(QStringList &folders, bool recurse);
-    int list(const QString &folder, std::vector<DirectoryEntry> &entries);
+    bool claim(dev_t device, ino_t inode, const QString &path);
+    // Lets the window process its events, at most every few milliseconds:
+    // a walk over thousands of folders stays responsive without paying for
+    // an event-loop pass at every folder.
+    void yieldToWindow();
 
     Prompts &m_prompts;
     FolderLister m_lister;
     // Folders of this walk by identity, with the path that claimed them.
     std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint64_t, QString>>> m_seen;
-    // Listings made by the walk, kept for GetFiles on the same folder.
-    std::unordered_map<QString, std::vector<DirectoryEntry>> m_listings;
-
-    bool claim(dev_t device, ino_t inode, const QString &path);
+    // What the listing of its parent told of each folder found.
+    std::unordered_map<QString, DirectoryEntry> m_found;
+    QElapsedTimer m_sinceYield;
 };
 
 // Whether the walk enters a folder with this attribute word: the root always,

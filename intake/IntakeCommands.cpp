@@ -23,7 +23,6 @@ QString location(const char *procedure)
     return QStringLiteral("in Glyphpress2021/08/31.Form1.") + QLatin1String(procedure) + QLatin1Char(' ');
 }
 
-constexpr int kArchiveHidden = 34;
 constexpr qsizetype kMaxPickedPath = 260;
 const QChar kNul = QChar(0);
 
@@ -104,6 +103,9 @@ void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder,
     };
     QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
     step(116, [&] { scan.GetSubDirectories2016(folders, true); });
+    // The command does not yield while it lists and appends, so the rows of
+    // all folders go in with one insertion, in the same order.
+    QStringList rows;
     for (const QString &entry : folders) {  // 120-136
         const QString dir = entry.chopped(1);  // 122
         std::vector<FoundFile> files;
@@ -111,12 +113,13 @@ void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder,
         for (const FoundFile &f : files) {
             if (f.name.startsWith(QLatin1Char('~')))  // 128
                 continue;
-            const QString full = dir + QLatin1Char('/') + f.name;  // 130
-            // The existence test was made by the search, on the file as it is now.
-            if (f.attributes != kArchiveHidden)
-                step(132, [&] { host.appendRow(CleanPath(full)); });
+            // 130-134: the search found the file as it is now (it exists and is
+            // no folder); a word of exactly hidden and archive is skipped.
+            if (!f.hiddenArchiveOnly)
+                rows << CleanPath(dir + QLatin1Char('/') + f.name);
         }
     }
+    step(132, [&] { host.appendRows(rows); });
 }
 
 void AddAllFilesOfExtension(IntakeHost &host)

@@ -3,6 +3,7 @@
 #include "SettingKeys.h"
 
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -19,6 +20,7 @@ public:
     virtual QString readSetting(SettingKey key, const QString &defaultValue) = 0;
     virtual void writeSetting(SettingKey key, const QString &value) = 0;
     virtual void appendRow(const QString &path) = 0;
+    virtual void appendRows(const QStringList &paths) = 0;
     virtual void setBusyPointer(bool busy) = 0;
     virtual void setOutputFolderText(const QString &text) = 0;
 };

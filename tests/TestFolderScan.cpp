@@ -183,12 +183,12 @@ void TestFolderScan::unlistableFoldersRemovedSiblingsStay()
     dir("c");
     dir("d/d1");
     // A listing seam: "b" is refused for permission, "d" has vanished.
-    auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries) {
+    auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
         if (folder == r() + "b/")
             return EACCES;
         if (folder == r() + "d/")
             return ENOENT;
-        return ListFolder(folder, entries);
+        return ListFolder(folder, entries, foldersOnly);
     };
     ScriptedPrompts prompts;
     FolderScan scan(prompts, lister);

@@ -43,6 +43,11 @@ QString DecodePath(const QByteArray &bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
+    bool ascii = true;
+    for (qsizetype i = 0; i < size && ascii; ++i)
+        ascii = p[i] < 0x80;
+    if (ascii)
+        return QString::fromLatin1(bytes);
     QString out;
     out.reserve(size);
     qsizetype i = 0;

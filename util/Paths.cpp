@@ -40,6 +40,8 @@ QString RemoveExtension(const QString &name)
 
 QString CleanPath(const QString &path)
 {
+    if (!path.contains(QStringLiteral("//")))
+        return path;
     QString result = path;
     result.replace(QStringLiteral("//"), QStringLiteral("/"));
     return result;

@@ -21,6 +21,7 @@ struct FakeIntakeHost : glyphpress::IntakeHost {
     }
     void writeSetting(glyphpress::SettingKey key, const QString &value) override { settings[key] = value; }
     void appendRow(const QString &path) override { rows << path; }
+    void appendRows(const QStringList &paths) override { rows << paths; }
     void setBusyPointer(bool b) override { busy << b; }
     void setOutputFolderText(const QString &text) override { outputFolder = text; }
 };
