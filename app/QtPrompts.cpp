@@ -67,7 +67,7 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(filter);
     // Without QDir::CaseSensitive the name filter matches in any letter case.
-    dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs | QDir::Hidden);
+    dialog.setFilter(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::AllDirs);
     if (dialog.exec() != QDialog::Accepted)
         return {};
     return dialog.selectedFiles();
