@@ -12,11 +12,11 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     using namespace rasterline;
+    static FontSet fontSet;
     static FontSet *fonts = [] {
-        auto *f = new FontSet;
-        if (!f->open())
+        if (!fontSet.open())
             std::abort();
-        return f;
+        return &fontSet;
     }();
     static LineLayout layout(*fonts);
 
