@@ -1,17 +1,13 @@
 // Drives the real batch command headless over the text files of a folder and
 // prints the elapsed milliseconds: glyphpress-batch-bench <input-folder> <output-folder>
-#include "Form1.h"
+#include "HeadlessWindow.h"
 #include "ProgressBar.h"
-#include "SettingsStore.h"
-#include "support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <cstdio>
@@ -24,13 +20,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <input-folder> <output-folder>\n", argv[0]);
         return 2;
     }
-    QTemporaryDir store;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store.path());
-    ScriptedPrompts prompts;
-    glyphpress::SettingsStore settings;
-    glyphpress::Form1 form(prompts, settings);
-    form.Form_Load();
-    form.show();
+    HeadlessWindow window;
+    glyphpress::Form1 &form = *window.form;
+    ScriptedPrompts &prompts = window.prompts;
     const QDir in(QString::fromLocal8Bit(argv[1]));
     for (const QString &name : in.entryList({"*.txt"}, QDir::Files, QDir::Name))
         form.AddRow(in.filePath(name));

@@ -1,16 +1,12 @@
 // Drives the real "Add All TXT File(s) In Folder" command headless over a
 // folder tree and prints the elapsed milliseconds and the rows added:
 // glyphpress-scan-bench <folder> <extension>
-#include "Form1.h"
+#include "HeadlessWindow.h"
 #include "FileList.h"
-#include "SettingsStore.h"
-#include "support/ScriptedPrompts.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QPushButton>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -24,13 +20,9 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <folder> <extension>\n", argv[0]);
         return 2;
     }
-    QTemporaryDir store;
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, store.path());
-    ScriptedPrompts prompts;
-    glyphpress::SettingsStore settings;
-    glyphpress::Form1 form(prompts, settings);
-    form.Form_Load();
-    form.show();
+    HeadlessWindow window;
+    glyphpress::Form1 &form = *window.form;
+    ScriptedPrompts &prompts = window.prompts;
     prompts.inputs << QString::fromLocal8Bit(argv[2]) << QString::fromLocal8Bit(argv[1]);
     QElapsedTimer timer;
     timer.start();

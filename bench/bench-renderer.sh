@@ -100,7 +100,9 @@ for tool in rasterline magick-text pango-view; do
     ms=$(( (t1 - t0) / 1000000 ))
     TIME[batch-$tool]=$ms
     ratio="-"
-    [ "$tool" != rasterline ] && ratio=$(awk -v a="${TIME[batch-rasterline]}" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')
+    if [ "$tool" != rasterline ] && [ "$ok" = yes ]; then
+        ratio=$(awk -v a="${TIME[batch-rasterline]}" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')
+    fi
     printf '%-13s %-4s %12s %10s\n' "$tool" "$ok" "$ms" "$ratio"
 done
 

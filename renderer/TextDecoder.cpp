@@ -1,5 +1,7 @@
 #include "TextDecoder.h"
 
+#include "Utf8Sequence.h"
+
 #include <cstdint>
 #include <cstring>
 
@@ -24,41 +26,10 @@ std::size_t validUtf8Prefix(const unsigned char *begin, const unsigned char *end
         }
         if (p >= end)
             break;
-        unsigned c = *p;
-        if (c < 0x80) {
-            ++p;
-            continue;
-        }
-        std::size_t n;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF) {
-            n = 1;
-        } else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        } else {
+        const std::size_t n = utf8::sequenceLength(p, static_cast<std::size_t>(end - p));
+        if (n == 0)
             break;
-        }
-        if (static_cast<std::size_t>(end - p) <= n)
-            break;
-        if (p[1] < lo || p[1] > hi)
-            break;
-        bool ok = true;
-        for (std::size_t i = 2; i <= n; ++i)
-            if ((p[i] & 0xC0) != 0x80)
-                ok = false;
-        if (!ok)
-            break;
-        p += n + 1;
+        p += n;
     }
     return static_cast<std::size_t>(p - begin);
 }
@@ -73,27 +44,10 @@ void repairUtf8(const unsigned char *p, const unsigned char *end, std::string &o
         if (p >= end)
             break;
         // p starts an ill-formed sequence: consume its maximal subpart.
-        unsigned c = *p++;
-        std::size_t n = 0;
-        unsigned lo = 0x80, hi = 0xBF;
-        if (c >= 0xC2 && c <= 0xDF)
-            n = 1;
-        else if (c >= 0xE0 && c <= 0xEF) {
-            n = 2;
-            if (c == 0xE0)
-                lo = 0xA0;
-            else if (c == 0xED)
-                hi = 0x9F;
-        } else if (c >= 0xF0 && c <= 0xF4) {
-            n = 3;
-            if (c == 0xF0)
-                lo = 0x90;
-            else if (c == 0xF4)
-                hi = 0x8F;
-        }
-        for (std::size_t i = 0; i < n && p < end; ++i) {
-            unsigned b = *p;
-            if (i == 0 ? (b < lo || b > hi) : ((b & 0xC0) != 0x80))
+        const utf8::Lead lead = utf8::leadOf(*p++);
+        for (int i = 0; i < lead.trailing && p < end; ++i) {
+            const unsigned b = *p;
+            if (i == 0 ? (b < lead.lo || b > lead.hi) : ((b & 0xC0) != 0x80))
                 break;
             ++p;
         }

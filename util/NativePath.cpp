@@ -1,43 +1,8 @@
 #include "NativePath.h"
 
+#include "Utf8Sequence.h"
+
 namespace glyphpress {
-
-namespace {
-
-// Length of the valid UTF-8 sequence at p (1 to 4), or 0 when invalid.
-int validSequence(const unsigned char *p, qsizetype left)
-{
-    const unsigned c = p[0];
-    if (c < 0x80)
-        return 1;
-    int n = 0;
-    unsigned lo = 0x80, hi = 0xBF;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 1;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 2;
-        if (c == 0xE0)
-            lo = 0xA0;
-        else if (c == 0xED)
-            hi = 0x9F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 3;
-        if (c == 0xF0)
-            lo = 0x90;
-        else if (c == 0xF4)
-            hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (left <= n || p[1] < lo || p[1] > hi)
-        return 0;
-    for (int i = 2; i <= n; ++i)
-        if ((p[i] & 0xC0) != 0x80)
-            return 0;
-    return n + 1;
-}
-
-} // namespace
 
 QString DecodePath(const QByteArray &bytes)
 {
@@ -54,7 +19,7 @@ QString DecodePath(const QByteArray &bytes)
     while (i < size) {
         qsizetype j = i;
         while (j < size) {
-            const int n = validSequence(p + j, size - j);
+            const auto n = static_cast<qsizetype>(utf8::sequenceLength(p + j, static_cast<std::size_t>(size - j)));
             if (n == 0)
                 break;
             j += n;
