@@ -34,6 +34,10 @@ public:
     explicit BatchDriver(BatchWindow &window, std::function<QByteArray()> converterBytes = EmbeddedConverter,
                          WaitTiming timing = {});
 
+    // Where the converter's bytes come from (the embedded converter unless
+    // a test sets another program).
+    void setConverterSource(std::function<QByteArray()> converterBytes) { m_converterBytes = std::move(converterBytes); }
+
     // The whole batch; returns when it is done. A second call while a batch
     // runs returns at once.
     void PushButton2_Click();

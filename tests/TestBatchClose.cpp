@@ -1,8 +1,9 @@
+#include "ProgressBar.h"
 #include "support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
-#include <QImage>
+#include <QProgressBar>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -24,37 +25,42 @@ void TestBatchClose::closingDuringABatch()
     WindowFixture::setUpStore();
     QTemporaryDir temp, work;
     qputenv("TEMP", temp.path().toLocal8Bit());
-    QByteArray big;
-    for (int i = 0; i < 60000; ++i)
-        big += "2026-12-13 01:00:00 INFO a line of a long log, number " + QByteArray::number(i) + "\n";
-    const QString bigPath = work.filePath("big.txt"), smallPath = work.filePath("small.txt");
-    QFile b(bigPath), s(smallPath);
-    QVERIFY(b.open(QIODevice::WriteOnly) && s.open(QIODevice::WriteOnly));
-    b.write(big);
-    s.write("small\n");
-    b.close();
-    s.close();
+    // A converter that takes a second per file, so the window closes while
+    // the first one runs.
+    const QByteArray slowConverter = "#!/bin/sh\nsleep 1\ncp \"$1\" \"$2.part\" && mv \"$2.part\" \"$2\"\n";
+    const QString firstPath = work.filePath("first.txt"), secondPath = work.filePath("second.txt");
+    for (const QString &p : {firstPath, secondPath}) {
+        QFile f(p);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("text\n");
+    }
 
     WindowFixture fx;
     Form1 &f = fx.start();
+    f.batch().setConverterSource([&] { return slowConverter; });
     f.Text1->setText(work.path());
-    f.AddRow(bigPath);
-    f.AddRow(smallPath);
-    QTimer::singleShot(150, &f, [&] { f.close(); });
+    f.AddRow(firstPath);
+    f.AddRow(secondPath);
+    bool closing = false;
+    connect(f.ProgressBar1, &QProgressBar::valueChanged, &f, [&](int v) {
+        if (v == 50 && !closing) {
+            closing = true;
+            QTimer::singleShot(200, &f, [&] { f.close(); });
+        }
+    });
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
 
     QVERIFY(fx.prompts.messages().isEmpty());  // no "Done."
     QVERIFY(!f.batch().converting());
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     // The conversion that was running finishes its file; the next never starts.
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work.filePath("big.png")), 30000);
-    QFile png(work.filePath("big.png"));
+    QVERIFY(!QFile::exists(work.filePath("first.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work.filePath("first.png")), 10000);
+    QFile png(work.filePath("first.png"));
     QVERIFY(png.open(QIODevice::ReadOnly));
-    QCOMPARE(png.read(8), QByteArray("\x89PNG\r\n\x1a\n"));
-    QVERIFY(png.seek(png.size() - 8));
-    QCOMPARE(png.read(4), QByteArray("IEND"));  // complete, not cut off
-    QVERIFY(!QFile::exists(work.filePath("small.png")));
-    QCOMPARE(QDir(work.path()).entryList(QDir::Files | QDir::Hidden).size(), 3);  // no temporary file left
+    QCOMPARE(png.readAll(), QByteArray("text\n"));
+    QTest::qWait(1500);
+    QVERIFY(!QFile::exists(work.filePath("second.png")));
 }
 
 QTEST_MAIN(TestBatchClose)
