@@ -71,6 +71,7 @@ struct Child {
         QEventLoop loop;
         QTimer timer;
         timer.setSingleShot(true);
+        timer.setTimerType(Qt::PreciseTimer);  // a round never ends early
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         std::unique_ptr<QSocketNotifier> notifier;
         if (pidfd >= 0) {

@@ -17,6 +17,7 @@ struct RecordingSink : ProgressSink {
     QStringList texts;
     QList<qint64> textTimes;
     QElapsedTimer clock;
+    std::function<void()> onValue;
 
     RecordingSink() { clock.start(); }
     double Value() const override { return value; }
@@ -24,6 +25,8 @@ struct RecordingSink : ProgressSink {
     {
         value = v;
         values << v;
+        if (onValue)
+            onValue();
     }
     QString Text() const override { return text; }
     void setText(const QString &t) override
@@ -76,8 +79,9 @@ void TestRunAndWait::programThatCannotStart()
     RecordingSink bar;
     QElapsedTimer t;
     t.start();
-    QCOMPARE(RunAndWait(program, {}, 0, &bar, "cap", 25, 4), expected);
-    QVERIFY(t.elapsed() < 90);  // returned at once: no round waited
+    // Rounds of ten seconds: any round waited would show.
+    QCOMPARE(RunAndWait(program, {}, 0, &bar, "cap", 25, 4, WaitTiming{10000}), expected);
+    QVERIFY(t.elapsed() < 5000);
     QVERIFY(bar.texts.isEmpty() && bar.values.isEmpty());
 }
 
@@ -163,8 +167,18 @@ void TestRunAndWait::shortRoundsAgainstARealProcess()
     QFETCH(QString, first);
     QFETCH(QString, last);
     RecordingSink bar;
-    // Rounds of 2 ms: a 0.6 s run passes round 50 and round 200.
-    QCOMPARE(RunAndWait("/bin/sleep", {"0.6"}, 0, &bar, caption, 50, 2, WaitTiming{2}), 0);
+    // Rounds of 2 ms; the program runs until the second nudge (round 200) has shown.
+    QTemporaryDir dir;
+    const QString flag = dir.filePath("stop");
+    bar.onValue = [&] {
+        if (bar.values.size() == 2) {
+            QFile f(flag);
+            f.open(QIODevice::WriteOnly);
+        }
+    };
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done", "sh", flag}, 0, &bar, caption,
+                        50, 2, WaitTiming{2}),
+             0);
     QVERIFY(bar.texts.size() > 2);
     QCOMPARE(bar.texts.first(), first);
     QCOMPARE(bar.texts.last(), last);
