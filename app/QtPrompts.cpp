@@ -63,7 +63,9 @@ QString QtPrompts::inputBox(const QString &prompt, const QString &title, const Q
 
 QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const QString &filter)
 {
+    // Qt's own dialog: a desktop's native one would match the filter by its own rules.
     QFileDialog dialog(owner, titleOrApplication(title));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setNameFilter(filter);
     // Without QDir::CaseSensitive the name filter matches in any letter case.
@@ -75,7 +77,8 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
 
 QString QtPrompts::browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder)
 {
-    return QFileDialog::getExistingDirectory(owner, prompt, startFolder, QFileDialog::ShowDirsOnly);
+    return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
+                                             QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }
 
 void QtPrompts::openFolder(const QString &path)

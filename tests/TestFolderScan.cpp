@@ -35,6 +35,7 @@ private slots:
     void patterns_data();
     void patterns();
     void unusualNamesSurviveUnchanged();
+    void addAllShowsTheBusyPointerWhileScanning();
 
 private:
     QString make(const QString &relative, const QByteArray &content = "x\n");
@@ -274,6 +275,21 @@ void TestFolderScan::unusualNamesSurviveUnchanged()
     std::sort(sortedNames.begin(), sortedNames.end());
     std::sort(sortedBack.begin(), sortedBack.end());
     QCOMPARE(sortedBack, sortedNames);
+}
+
+void TestFolderScan::addAllShowsTheBusyPointerWhileScanning()
+{
+    make("a.txt");
+    FakeIntakeHost host;
+    host.scripted.inputs << "txt" << m_root->path();
+    AddAllFilesOfExtension(host);
+    QCOMPARE(host.busy, QList<bool>({true, false}));
+    QCOMPARE(host.rows, QStringList({r() + "a.txt"}));
+    // Cancelled at the folder picker: the pointer is never touched.
+    FakeIntakeHost cancelled;
+    cancelled.scripted.inputs << "txt";
+    AddAllFilesOfExtension(cancelled);
+    QVERIFY(cancelled.busy.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)
