@@ -59,11 +59,10 @@ QString Form1Location(const char *procedure)
 }
 
 Form1::Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent)
-    : QWidget(parent), m_prompts(prompts), m_settings(settings),
-      m_reorder(nullptr, [] { return QCursor::pos().y(); }), m_batch(*this)
+    : QWidget(parent), m_prompts(prompts), m_settings(settings), m_batch(*this)
 {
     createControls();
-    m_reorder = ListReorder(ListView1, [] { return QCursor::pos().y(); });
+    m_reorder = std::make_unique<ListReorder>(ListView1, [] { return QCursor::pos().y(); });
 }
 
 Form1::~Form1()
@@ -256,7 +255,7 @@ void Form1::PushButton9_Click()
 
 void Form1::ListView1_MouseDown()
 {
-    m_reorder.mouseDown();
+    m_reorder->mouseDown();
 }
 
 void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
@@ -269,19 +268,19 @@ void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
         if (!pixmap.isNull())
             ListView1->viewport()->setCursor(QCursor(pixmap));
     }
-    m_reorder.itemClick(item);
+    m_reorder->itemClick(item);
 }
 
 void Form1::ListView1_MouseMove(QPoint position)
 {
     if (m_mousePointer != PointerBusy)
         setMousePointer(PointerDefault);
-    m_reorder.mouseMove(position);
+    m_reorder->mouseMove(position);
 }
 
 void Form1::ListView1_MouseUp()
 {
-    m_reorder.mouseUp();
+    m_reorder->mouseUp();
     ListView1->viewport()->setCursor(Qt::ArrowCursor);
 }
 
@@ -421,7 +420,7 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
             return true;
         case QEvent::MouseMove:
             ListView1_MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
-            if (m_reorder.dragActive())
+            if (m_reorder->dragActive())
                 return true;  // the reorder, not the view's own drag-selection, follows the pointer
             break;
         case QEvent::MouseButtonRelease:

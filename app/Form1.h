@@ -5,6 +5,8 @@
 #include "IntakeHost.h"
 
 #include <QCursor>
+
+#include <memory>
 #include <QWidget>
 
 class QFrame;
@@ -112,7 +114,7 @@ private:
 
     Prompts &m_prompts;
     SettingsStore &m_settings;
-    ListReorder m_reorder;
+    std::unique_ptr<ListReorder> m_reorder;  // made with the list
     BatchDriver m_batch;
     int m_mousePointer = PointerDefault;
     bool m_overrideCursor = false;
