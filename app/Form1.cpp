@@ -53,11 +53,6 @@ constexpr int kDeleteKey = 46;
 
 } // namespace
 
-QString Form1Location(const char *procedure)
-{
-    return QStringLiteral("in Glyphpress2021/08/31.Form1.") + QLatin1String(procedure) + QLatin1Char(' ');
-}
-
 Form1::Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent)
     : QWidget(parent), m_prompts(prompts), m_settings(settings), m_batch(*this)
 {

@@ -122,7 +122,4 @@ private:
     bool m_hasCustomPointer = false;
 };
 
-// The location text of a command of the main window, as the error report shows it.
-QString Form1Location(const char *procedure);
-
 } // namespace glyphpress

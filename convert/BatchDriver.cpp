@@ -28,7 +28,7 @@ void BatchDriver::PushButton2_Click()
 {
     if (m_converting)  // 100
         return;
-    ErrorTrap trap(m_window.prompts(), QStringLiteral("in Glyphpress2021/08/31.Form1.PushButton2_Click "));
+    ErrorTrap trap(m_window.prompts(), Form1Location("PushButton2_Click"));
     Prompts &prompts = m_window.prompts();
     ProgressSink &bar = m_window.progressBar();
     auto show = [&](const QString &text) {

@@ -5,6 +5,7 @@
 #include "Paths.h"
 
 #include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
 
 namespace glyphpress {
@@ -26,17 +27,24 @@ int AttributeWord(const QString &name, const struct stat &own, const struct stat
     return word;
 }
 
+int StatEntry(int dirFd, const char *name, EntryStatus &status)
+{
+    if (::fstatat(dirFd, name, &status.own, AT_SYMLINK_NOFOLLOW) != 0)
+        return errno;
+    status.isLink = S_ISLNK(status.own.st_mode);
+    status.targetExists = status.isLink && ::fstatat(dirFd, name, &status.target, 0) == 0;
+    return 0;
+}
+
 int GetAttributes(const QString &path)
 {
-    const QByteArray native = EncodePath(path);
-    struct stat own, target;
-    if (::lstat(native.constData(), &own) != 0)
-        raiseErrno(errno);
-    const bool haveTarget = S_ISLNK(own.st_mode) && ::stat(native.constData(), &target) == 0;
+    EntryStatus status;
+    if (const int err = StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
+        raiseErrno(err);
     QString name = path;
     while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
         name.chop(1);
-    return AttributeWord(GetFileName(name), own, haveTarget ? &target : nullptr);
+    return status.attributeWord(GetFileName(name));
 }
 
 } // namespace glyphpress

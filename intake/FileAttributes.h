@@ -2,7 +2,7 @@
 
 #include <QString>
 
-struct stat;
+#include <sys/stat.h>
 
 namespace glyphpress {
 
@@ -22,6 +22,23 @@ enum Attribute : int {
 
 // The word from a path's own status (lstat) and, for a link, its target's.
 int AttributeWord(const QString &name, const struct stat &own, const struct stat *target);
+
+// An entry's own status and, for a symbolic link, its target's.
+struct EntryStatus {
+    struct stat own {};
+    struct stat target {};
+    bool isLink = false;
+    bool targetExists = false;  // a link that resolves
+
+    // What the entry is for its users: the target of a link that resolves.
+    const struct stat &effective() const { return isLink && targetExists ? target : own; }
+    int attributeWord(const QString &name) const { return AttributeWord(name, own, targetExists ? &target : nullptr); }
+};
+
+// Reads an entry's status, relative to a folder's descriptor (AT_FDCWD for a
+// path); 0, or the errno when the entry itself cannot be read.
+int StatEntry(int dirFd, const char *name, EntryStatus &status);
+
 // Reads the word of a path; raises the read's error.
 int GetAttributes(const QString &path);
 

@@ -5,6 +5,7 @@
 #include "FileAttributes.h"
 #include "FileHelpers.h"
 #include "NativePath.h"
+#include "Paths.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -35,31 +36,22 @@ struct FolderInfo {
     int word = 0;
     dev_t device = 0;
     ino_t inode = 0;
-    int error = 0;
 };
 
 FolderInfo folderInfo(const QString &path)
 {
     FolderInfo info;
-    const QByteArray native = EncodePath(path);
-    struct stat own, target;
-    if (::lstat(native.constData(), &own) != 0) {
-        info.error = errno;
+    EntryStatus status;
+    if (StatEntry(AT_FDCWD, EncodePath(path).constData(), status) != 0)
         return info;
-    }
-    const bool link = S_ISLNK(own.st_mode);
-    if (link && ::stat(native.constData(), &target) != 0) {
-        info.error = errno;
-        return info;
-    }
-    const struct stat &what = link ? target : own;
+    const struct stat &what = status.effective();
     info.isFolder = S_ISDIR(what.st_mode);
     info.device = what.st_dev;
     info.inode = what.st_ino;
     QString name = path;
     while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
         name.chop(1);
-    info.word = AttributeWord(name.mid(name.lastIndexOf(QLatin1Char('/')) + 1), own, link ? &target : nullptr);
+    info.word = status.attributeWord(GetFileName(name));
     return info;
 }
 
@@ -98,17 +90,15 @@ int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool
             } else {
                 // Folders need their identity and attribute word; links and
                 // unknown types their target.
-                struct stat own, target;
-                if (::fstatat(fd, name, &own, AT_SYMLINK_NOFOLLOW) == 0) {
-                    const bool link = S_ISLNK(own.st_mode);
-                    const bool haveTarget = link && ::fstatat(fd, name, &target, 0) == 0;
-                    const struct stat &what = haveTarget ? target : own;
-                    if (S_ISDIR(what.st_mode) && (!link || haveTarget)) {
+                EntryStatus status;
+                if (StatEntry(fd, name, status) == 0) {
+                    const struct stat &what = status.effective();
+                    if (S_ISDIR(what.st_mode)) {
                         e.isFolder = true;
                         e.device = what.st_dev;
                         e.inode = what.st_ino;
-                        e.folderWord = AttributeWord(e.name, own, haveTarget ? &target : nullptr);
-                    } else if (S_ISREG(what.st_mode) && !link) {
+                        e.folderWord = status.attributeWord(e.name);
+                    } else if (S_ISREG(what.st_mode) && !status.isLink) {
                         e.isRegular = true;
                     }
                 }
@@ -187,11 +177,6 @@ void FolderScan::yieldToWindow()
 
 void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
 {
-    walk(folders, recurse);
-}
-
-void FolderScan::walk(QStringList &folders, bool recurse)
-{
     ErrorTrap trap(m_prompts, kWalkLocation);
     QStringList found;  // 100-104
     const QStringList entries = folders;  // removals do not disturb the visit
@@ -242,7 +227,7 @@ void FolderScan::walk(QStringList &folders, bool recurse)
     }
     trap.step(150, [&] {
         if (recurse && !found.isEmpty())
-            walk(found, true);
+            GetSubDirectories2016(found, true);
     });
     for (const QString &g : found) {  // 152
         trap.step(154, [&] {
@@ -281,17 +266,14 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
         // Links, other types and hidden files: the file as it is now.
         if (dirFd < 0)
             dirFd = ::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        const QByteArray name = EncodePath(d.name);
-        struct stat own, target;
-        if (dirFd < 0 || ::fstatat(dirFd, name.constData(), &own, AT_SYMLINK_NOFOLLOW) != 0)
+        EntryStatus status;
+        if (dirFd < 0 || StatEntry(dirFd, EncodePath(d.name).constData(), status) != 0)
             continue;
-        const bool link = S_ISLNK(own.st_mode);
-        if (link && ::fstatat(dirFd, name.constData(), &target, 0) != 0)
+        if (status.isLink && !status.targetExists)
             continue;  // a dangling link opens as no file
-        if (S_ISDIR(link ? target.st_mode : own.st_mode))
+        if (S_ISDIR(status.effective().st_mode))
             continue;
-        const int word = AttributeWord(d.name, own, link ? &target : nullptr);
-        out.push_back({d.name, word == (AttrHidden | AttrArchive)});
+        out.push_back({d.name, status.attributeWord(d.name) == (AttrHidden | AttrArchive)});
     }
     if (dirFd >= 0)
         ::close(dirFd);

@@ -59,7 +59,6 @@ public:
     std::vector<FoundFile> GetFileEntries(const QString &folder, const QString &pattern);
 
 private:
-    void walk(QStringList &folders, bool recurse);
     bool claim(dev_t device, ino_t inode, const QString &path);
     // Lets the window process its events, at most every few milliseconds:
     // a walk over thousands of folders stays responsive without paying for

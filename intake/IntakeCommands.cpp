@@ -18,11 +18,6 @@ namespace glyphpress {
 
 namespace {
 
-QString location(const char *procedure)
-{
-    return QStringLiteral("in Glyphpress2021/08/31.Form1.") + QLatin1String(procedure) + QLatin1Char(' ');
-}
-
 constexpr qsizetype kMaxPickedPath = 260;
 const QChar kNul = QChar(0);
 
@@ -47,7 +42,7 @@ QString ComposeDialogResult(const QStringList &picked)
 void AddFilesViaOpenDialog(IntakeHost &host)
 {
     Prompts &prompts = host.prompts();
-    ErrorTrap trap(prompts, location("PushButton1_Click"));
+    ErrorTrap trap(prompts, Form1Location("PushButton1_Click"));
     const QString title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");  // 104-110
     const QString filter = QStringLiteral("Text Files (*.txt)");
     QString fileName;
@@ -89,7 +84,7 @@ QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt,
 
 void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder, const QString &pattern, bool trapped)
 {
-    ErrorTrap trap(host.prompts(), location("PushButton4_Click"));
+    ErrorTrap trap(host.prompts(), Form1Location("PushButton4_Click"));
     auto step = [&](int line, auto &&action) {
         if (trapped) {
             trap.step(line, action);
@@ -125,7 +120,7 @@ void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder,
 void AddAllFilesOfExtension(IntakeHost &host)
 {
     Prompts &prompts = host.prompts();
-    ErrorTrap trap(prompts, location("PushButton4_Click"));
+    ErrorTrap trap(prompts, Form1Location("PushButton4_Click"));
     QString answer;
     trap.step(100, [&] {
         answer = prompts.inputBox(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
@@ -154,7 +149,7 @@ void AddAllFilesOfExtension(IntakeHost &host)
 void PickOutputFolder(IntakeHost &host)
 {
     Prompts &prompts = host.prompts();
-    ErrorTrap trap(prompts, location("PushButton7_Click"));
+    ErrorTrap trap(prompts, Form1Location("PushButton7_Click"));
     QString chosen;
     trap.step(100, [&] {
         chosen = BrowseForFolder(prompts, host.ownerWindow(), QStringLiteral("Please select folder:"),

@@ -68,17 +68,13 @@ const std::vector<PlacedGlyph> &LineLayout::layout(std::string_view line)
         if (end == std::string_view::npos)
             end = line.size();
         const std::string_view segment = line.substr(pos, end - pos);
-        if (isSimpleSegment(segment))
-            layoutSimple(segment, column);
-        else
-            layoutComplex(segment, column);
-        column += lineCells(segment);
+        column = isSimpleSegment(segment) ? layoutSimple(segment, column) : layoutComplex(segment, column);
         pos = end;
     }
     return m_glyphs;
 }
 
-void LineLayout::layoutSimple(std::string_view segment, std::uint64_t column)
+std::uint64_t LineLayout::layoutSimple(std::string_view segment, std::uint64_t column)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(segment.data());
     const auto *end = p + segment.size();
@@ -94,10 +90,12 @@ void LineLayout::layoutSimple(std::string_view segment, std::uint64_t column)
         }
         column += props.cells;
     }
+    return column;
 }
 
-void LineLayout::layoutComplex(std::string_view segment, std::uint64_t column)
+std::uint64_t LineLayout::layoutComplex(std::string_view segment, std::uint64_t column)
 {
+    const std::uint64_t startColumn = column;
     // Code points with their cells, faces and scripts.
     std::vector<FriBidiChar> chars;
     chars.reserve(segment.size());
@@ -241,6 +239,7 @@ void LineLayout::layoutComplex(std::string_view segment, std::uint64_t column)
             column += cells;
         }
     }
+    return startColumn + cellsBefore[n];
 }
 
 } // namespace rasterline

@@ -43,8 +43,9 @@ public:
     const std::vector<PlacedGlyph> &layout(std::string_view line);
 
 private:
-    void layoutSimple(std::string_view segment, std::uint64_t column);
-    void layoutComplex(std::string_view segment, std::uint64_t column);
+    // Each lays out one segment from a column and returns the column after it.
+    std::uint64_t layoutSimple(std::string_view segment, std::uint64_t column);
+    std::uint64_t layoutComplex(std::string_view segment, std::uint64_t column);
     double columnX(std::uint64_t column) const { return m_padding + double(column) * m_cell; }
 
     FontSet &m_fonts;

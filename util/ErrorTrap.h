@@ -13,6 +13,10 @@ class Prompts;
 // screenshot to the support address.
 QString ErrorReportText(const QString &location, const AppError &error, int line);
 
+// The location text of a command of the main window, as the report shows it:
+// "in Glyphpress2021/08/31.Form1.<procedure> ".
+QString Form1Location(const char *procedure);
+
 // Shows the error report ("Application Error", warning icon, OK) and returns
 // when the user has closed it.
 void ReportError(Prompts &prompts, const QString &location, const AppError &error, int line);
@@ -50,8 +54,6 @@ public:
             return true;
         }
     }
-
-    const QString &location() const { return m_location; }
 
 private:
     Prompts &m_prompts;
