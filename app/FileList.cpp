@@ -1,7 +1,10 @@
-#include "FileList.h"
+#include "app/FileList.h"
 
-#include "AppError.h"
+#include "util/AppError.h"
 
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTreeWidget>
 
 namespace glyphpress {
@@ -12,13 +15,32 @@ constexpr int kScrollUpAbove = 305;
 constexpr int kScrollDownBelow = 364;
 }
 
-void AppendRow(QTreeWidget *list, const QString &path)
+FileList::FileList(QTreeWidget *view, std::function<int()> screenY) : m_view(view), m_screenY(std::move(screenY))
 {
-    auto *item = new QTreeWidgetItem(list);
+    m_view->viewport()->installEventFilter(this);
+    m_view->installEventFilter(this);
+}
+
+int FileList::rowCount() const
+{
+    return m_view->topLevelItemCount();
+}
+
+QString FileList::rowText(int position) const
+{
+    const QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    if (position < 1 || !item)
+        raise(ErrInvalidArgument);
+    return item->text(0);
+}
+
+void FileList::appendRow(const QString &path)
+{
+    auto *item = new QTreeWidgetItem(m_view);
     item->setText(0, path);
 }
 
-void AppendRows(QTreeWidget *list, const QStringList &paths)
+void FileList::appendRows(const QStringList &paths)
 {
     if (paths.isEmpty())
         return;
@@ -26,56 +48,102 @@ void AppendRows(QTreeWidget *list, const QStringList &paths)
     items.reserve(paths.size());
     for (const QString &p : paths)
         items << new QTreeWidgetItem(QStringList{p});
-    list->addTopLevelItems(items);
+    m_view->addTopLevelItems(items);
 }
 
-int RowCount(const QTreeWidget *list)
+void FileList::removeSelectedRow()
 {
-    return list->topLevelItemCount();
+    const QList<QTreeWidgetItem *> selected = m_view->selectedItems();
+    if (!selected.isEmpty())
+        delete selected.first();
 }
 
-QString RowText(const QTreeWidget *list, int position)
+void FileList::clear()
 {
-    const QTreeWidgetItem *item = list->topLevelItem(position - 1);
-    if (position < 1 || !item)
-        raise(ErrInvalidArgument);
-    return item->text(0);
+    m_view->clear();
 }
 
-ListReorder::ListReorder(QTreeWidget *list, std::function<int()> screenY)
-    : m_list(list), m_screenY(std::move(screenY))
+void FileList::setTravellingRow(QTreeWidgetItem *item)
 {
+    const QModelIndex selected = m_view->selectionModel()->currentIndex();
+    m_travelling = item ? m_view->indexFromItem(item) : selected;
 }
 
-void ListReorder::itemClick(QTreeWidgetItem *item)
+void FileList::moveTravellingRow(QPoint position)
 {
-    const QModelIndex selected = m_list->selectionModel()->currentIndex();
-    m_dragItem = item ? m_list->indexFromItem(item) : selected;
-}
-
-void ListReorder::mouseMove(QPoint position)
-{
-    if (!m_dragActive)
+    if (!m_reorderArmed)
         return;
-    QTreeWidgetItem *hover = m_list->itemAt(position);
-    if (!hover || !m_dragItem.isValid())
+    QTreeWidgetItem *hover = m_view->itemAt(position);
+    if (!hover || !m_travelling.isValid())
         return;
-    QTreeWidgetItem *drag = m_list->topLevelItem(m_dragItem.row());
+    QTreeWidgetItem *drag = m_view->topLevelItem(m_travelling.row());
     if (!drag || hover->text(0) == drag->text(0))
         return;
     const QString travelling = drag->text(0);
     drag->setText(0, hover->text(0));
     hover->setText(0, travelling);
-    m_list->setCurrentItem(hover);
+    m_view->setCurrentItem(hover);
     hover->setSelected(true);
-    m_dragItem = m_list->indexFromItem(hover);
+    m_travelling = m_view->indexFromItem(hover);
 
-    const int p = m_list->indexOfTopLevelItem(hover) + 1;  // 1-based position
+    const int p = m_view->indexOfTopLevelItem(hover) + 1;  // 1-based position
     const int y = m_screenY();
     if (y < kScrollUpAbove && p >= 2)
-        m_list->scrollToItem(m_list->topLevelItem(p - 2));
-    else if (y > kScrollDownBelow && p + 1 <= RowCount(m_list))
-        m_list->scrollToItem(m_list->topLevelItem(p));
+        m_view->scrollToItem(m_view->topLevelItem(p - 2));
+    else if (y > kScrollDownBelow && p + 1 <= rowCount())
+        m_view->scrollToItem(m_view->topLevelItem(p));
+}
+
+bool FileList::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_view->viewport()) {
+        switch (event->type()) {
+        case QEvent::MouseButtonPress:
+            emit mouseDown();
+            // A press on no row keeps the selected row: Delete and a
+            // double-click still act on it.
+            if (!m_view->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
+                return true;
+            break;
+        case QEvent::MouseButtonDblClick:
+            emit mouseDown();
+            emit doubleClicked();
+            return true;
+        case QEvent::MouseMove:
+            emit mouseMoved(static_cast<QMouseEvent *>(event)->position().toPoint());
+            if (m_reorderArmed)
+                return true;  // the reorder, not the view's own drag-selection, follows the pointer
+            break;
+        case QEvent::MouseButtonRelease:
+            emit mouseUp();
+            break;
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto *drag = static_cast<QDropEvent *>(event);
+            if (acceptsDrop && acceptsDrop(drag->mimeData()))
+                drag->acceptProposedAction();
+            else
+                drag->ignore();  // shows that nothing can be dropped here
+            return true;
+        }
+        case QEvent::Drop: {
+            auto *drop = static_cast<QDropEvent *>(event);
+            if (acceptsDrop && acceptsDrop(drop->mimeData())) {
+                drop->acceptProposedAction();
+                emit dropped(drop->mimeData());
+            }
+            return true;
+        }
+        default:
+            break;
+        }
+    } else if (watched == m_view && event->type() == QEvent::KeyPress) {
+        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+            emit keyDown(kDeleteKey);
+            return true;
+        }
+    }
+    return QObject::eventFilter(watched, event);
 }
 
 } // namespace glyphpress

@@ -1,49 +1,72 @@
 #pragma once
 
+#include "util/CommandContext.h"
+
+#include <QObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
-#include <QString>
-#include <QStringList>
 
 #include <functional>
 
+class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace glyphpress {
 
-// The rows of the file list: one full path per row, appended at the end,
-// read by position from 1 to the row count.
-void AppendRow(QTreeWidget *list, const QString &path);
-// Appends many rows in one insertion.
-void AppendRows(QTreeWidget *list, const QStringList &paths);
-int RowCount(const QTreeWidget *list);
-// Raises invalid argument (5) for a position outside 1 .. row count.
-QString RowText(const QTreeWidget *list, int position);
+// The file list: the rows of the list view (one full path each), the reorder
+// gesture, and the translation of the view's raw input events into the
+// list's events, which the window connects to its handlers.
+class FileList : public QObject, public FileRows {
+    Q_OBJECT
 
-// Reordering rows by pressing on a row and moving the pointer over others:
-// the file name travels with the pointer by swapping texts with the row
-// under it, one swap per pointer move.
-class ListReorder {
 public:
-    // screenY gives the pointer's vertical screen position for the scroll rule.
-    explicit ListReorder(QTreeWidget *list, std::function<int()> screenY);
+    // screenY gives the pointer's vertical screen position for the reorder's
+    // scroll rule.
+    FileList(QTreeWidget *view, std::function<int()> screenY);
 
-    bool dragActive() const { return m_dragActive; }
+    QTreeWidget *view() const { return m_view; }
 
-    void mouseDown() { m_dragActive = true; }
-    void mouseUp() { m_dragActive = false; }
-    // A row was clicked: it becomes the travelling row.
-    void itemClick(QTreeWidgetItem *item);
-    // A pointer move at list (viewport) coordinates.
-    void mouseMove(QPoint position);
+    int rowCount() const override;
+    QString rowText(int position) const override;
+    void appendRow(const QString &path) override;
+    void appendRows(const QStringList &paths) override;
+    // Removes the selected row; a list with rows but none selected keeps them.
+    void removeSelectedRow();
+    void clear();
+
+    // The reorder: a press arms it, a row click makes that row the travelling
+    // one, each pointer move while armed swaps the travelling text with the
+    // row under the pointer, a release disarms it.
+    void armReorder() { m_reorderArmed = true; }
+    void disarmReorder() { m_reorderArmed = false; }
+    bool reorderArmed() const { return m_reorderArmed; }
+    void setTravellingRow(QTreeWidgetItem *item);
+    void moveTravellingRow(QPoint position);
+
+    // Asked whether dragged data may be dropped on the list.
+    std::function<bool(const QMimeData *)> acceptsDrop;
+
+signals:
+    void keyDown(int keyCode);
+    void doubleClicked();
+    void mouseDown();
+    void mouseMoved(QPoint position);
+    void mouseUp();
+    void dropped(const QMimeData *data);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    QTreeWidget *m_list;
+    QTreeWidget *m_view;
     std::function<int()> m_screenY;
-    bool m_dragActive = false;
+    bool m_reorderArmed = false;
     // A row removed from the list no longer counts as the travelling row.
-    QPersistentModelIndex m_dragItem;
+    QPersistentModelIndex m_travelling;
 };
+
+// The key code of the Delete key, whatever modifiers are held.
+constexpr int kDeleteKey = 46;
 
 } // namespace glyphpress

@@ -1,23 +1,23 @@
-#include "Form1.h"
+#include "app/Form1.h"
 
-#include "ErrorTrap.h"
-#include "FileHelpers.h"
-#include "IntakeCommands.h"
-#include "ProgressBar.h"
-#include "Prompts.h"
-#include "SettingsStore.h"
+#include "app/FileList.h"
+#include "app/ProgressBar.h"
+#include "app/SaveOptionControls.h"
+#include "convert/BatchDriver.h"
+#include "intake/IntakeCommands.h"
+#include "util/CommandContext.h"
+#include "util/ErrorTrap.h"
+#include "util/FileHelpers.h"
+#include "util/Prompts.h"
+#include "util/SettingsStore.h"
 
 #include <QApplication>
-#include <QDragEnterEvent>
-#include <QDropEvent>
-#include <QMimeData>
 #include <QCoreApplication>
 #include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QKeyEvent>
 #include <QLineEdit>
-#include <QMouseEvent>
+#include <QMimeData>
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
@@ -49,22 +49,21 @@ QFont arialBold(double points)
 const QString kListToolTip = QStringLiteral(
     "Drag and drop files here. Double-click item to remove it. Move | line to right and out of window to reveal full names.");
 
-constexpr int kDeleteKey = 46;
-
 } // namespace
 
 Form1::Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent)
-    : QWidget(parent), m_prompts(prompts), m_settings(settings), m_batch(*this)
+    : QWidget(parent), m_prompts(prompts), m_settings(settings)
 {
     createControls();
-    m_reorder = std::make_unique<ListReorder>(ListView1, [] { return QCursor::pos().y(); });
+    m_files = std::make_unique<FileList>(ListView1, [] { return QCursor::pos().y(); });
+    m_saveOptions = std::make_unique<SaveOptionControls>(Option1, Option2, Text1);
+    m_context = std::make_unique<CommandContext>(
+        CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this});
+    m_batch = std::make_unique<BatchDriver>(*m_context);
+    connectHandlers();
 }
 
-Form1::~Form1()
-{
-    if (m_overrideCursor)
-        QApplication::restoreOverrideCursor();
-}
+Form1::~Form1() = default;
 
 void Form1::createControls()
 {
@@ -91,9 +90,6 @@ void Form1::createControls()
     ListView1->viewport()->setMouseTracking(true);
     ListView1->viewport()->setAcceptDrops(true);
     ListView1->setDragEnabled(false);  // pressing and moving a row reorders, it starts no drag
-    ListView1->viewport()->installEventFilter(this);
-    ListView1->installEventFilter(this);
-    connect(ListView1, &QTreeWidget::itemPressed, this, [this](QTreeWidgetItem *item) { ListView1_ItemClick(item); });
 
     auto button = [this](const char *name, const QString &caption, int l, int t, int w, int h) {
         auto *b = new QPushButton(caption, this);
@@ -141,7 +137,18 @@ void Form1::createControls()
     setTabOrder(PushButton2, PushButton9);
     setTabOrder(PushButton9, PushButton10);
     setTabOrder(PushButton10, Option1);
+}
 
+void Form1::connectHandlers()
+{
+    connect(m_files.get(), &FileList::keyDown, this, &Form1::ListView1_KeyDown);
+    connect(m_files.get(), &FileList::doubleClicked, this, &Form1::ListView1_DblClick);
+    connect(m_files.get(), &FileList::mouseDown, this, &Form1::ListView1_MouseDown);
+    connect(ListView1, &QTreeWidget::itemPressed, this, &Form1::ListView1_ItemClick);
+    connect(m_files.get(), &FileList::mouseMoved, this, &Form1::ListView1_MouseMove);
+    connect(m_files.get(), &FileList::mouseUp, this, &Form1::ListView1_MouseUp);
+    m_files->acceptsDrop = [this](const QMimeData *data) { return ListView1_OLEDragOver(data); };
+    connect(m_files.get(), &FileList::dropped, this, &Form1::ListView1_OLEDragDrop);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
@@ -169,62 +176,22 @@ void Form1::Form_Load()
     });
     trap.step(132, [&] { ListView1->setHeaderLabels({QStringLiteral("TXT File(s)")}); });
     trap.step(134, [&] { ListView1->setColumnWidth(0, twips(7000)); });
-    trap.step(136, [&] { Text1->setText(m_settings.read(SettingKey::OutputFolder, GetDesktopFolder())); });
-    trap.step(138, [&] { setOptionChosen(Option1, ToBoolean(m_settings.read(SettingKey::Option1, QStringLiteral("1")))); });
-    trap.step(140, [&] { setOptionChosen(Option2, ToBoolean(m_settings.read(SettingKey::Option2, QStringLiteral("0")))); });
+    trap.step(136, [&] { Text1->setText(m_settings.read(SettingKey::OutputFolder)); });
+    trap.step(138, [&] { SaveOptionControls::setChosen(Option1, m_settings.readBoolean(SettingKey::Option1)); });
+    trap.step(140, [&] { SaveOptionControls::setChosen(Option2, m_settings.readBoolean(SettingKey::Option2)); });
     if (trap.test(142, [&] { return Option1->isChecked(); }))
         trap.step(144, [&] { Frame4->setEnabled(true); });
     else
         trap.step(146, [&] { Frame4->setEnabled(false); });
 }
 
-void Form1::setOptionChosen(QRadioButton *option, bool chosen)
-{
-    if (option->isChecked() == chosen)
-        return;
-    if (chosen) {
-        option->setChecked(true);  // clears the other option of the group
-    } else {
-        // A radio button cannot be switched off while it is the chosen one.
-        option->setAutoExclusive(false);
-        option->setChecked(false);
-        option->setAutoExclusive(true);
-    }
-}
-
-void Form1::setMousePointer(int pointer)
-{
-    if (pointer == m_mousePointer)
-        return;
-    if (m_overrideCursor) {
-        QApplication::restoreOverrideCursor();
-        m_overrideCursor = false;
-    }
-    m_mousePointer = pointer;
-    if (pointer == PointerBusy) {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        m_overrideCursor = true;
-    } else if (pointer == PointerCustom && m_hasCustomPointer) {
-        QApplication::setOverrideCursor(m_customPointer);
-        m_overrideCursor = true;
-    }
-}
-
-void Form1::AddRow(const QString &path)
-{
-    AppendRow(ListView1, path);
-}
-
 void Form1::removeSelectedRow()
 {
-    if (m_mousePointer == PointerBusy)
+    if (m_pointer.isBusy())
         return;
-    if (RowCount(ListView1) == 0)
+    if (m_files->rowCount() == 0)
         return;
-    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
-    if (selected.isEmpty())
-        return;  // rows but none selected: nothing to remove
-    delete selected.first();
+    m_files->removeSelectedRow();  // rows but none selected: nothing to remove
 }
 
 void Form1::ListView1_KeyDown(int keyCode)
@@ -242,15 +209,15 @@ void Form1::PushButton9_Click()
 {
     ErrorTrap trap(m_prompts, Form1Location("PushButton9_Click"));
     trap.step(100, [&] {
-        if (m_mousePointer == PointerBusy)
+        if (m_pointer.isBusy())
             return;
-        ListView1->clear();
+        m_files->clear();
     });
 }
 
 void Form1::ListView1_MouseDown()
 {
-    m_reorder->mouseDown();
+    m_files->armReorder();
 }
 
 void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
@@ -263,19 +230,19 @@ void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
         if (!pixmap.isNull())
             ListView1->viewport()->setCursor(QCursor(pixmap));
     }
-    m_reorder->itemClick(item);
+    m_files->setTravellingRow(item);
 }
 
 void Form1::ListView1_MouseMove(QPoint position)
 {
-    if (m_mousePointer != PointerBusy)
-        setMousePointer(PointerDefault);
-    m_reorder->mouseMove(position);
+    if (!m_pointer.isBusy())
+        m_pointer.set(MousePointer::Default);
+    m_files->moveTravellingRow(position);
 }
 
 void Form1::ListView1_MouseUp()
 {
-    m_reorder->mouseUp();
+    m_files->disarmReorder();
     ListView1->viewport()->setCursor(Qt::ArrowCursor);
 }
 
@@ -303,57 +270,22 @@ void Form1::Text1_Change()
 
 void Form1::PushButton2_Click()
 {
-    m_batch.PushButton2_Click();
-}
-
-int Form1::rowCount() const
-{
-    return RowCount(ListView1);
-}
-
-QString Form1::rowText(int position) const
-{
-    return RowText(ListView1, position);
-}
-
-bool Form1::option1Chosen() const
-{
-    return Option1->isChecked();
-}
-
-bool Form1::option2Chosen() const
-{
-    return Option2->isChecked();
-}
-
-QString Form1::outputFolderText() const
-{
-    return Text1->text();
-}
-
-ProgressSink &Form1::progressBar()
-{
-    return *ProgressBar1;
-}
-
-void Form1::setBusyPointer(bool busy)
-{
-    setMousePointer(busy ? PointerBusy : PointerDefault);
+    m_batch->convertList();
 }
 
 void Form1::PushButton1_Click()
 {
-    AddFilesViaOpenDialog(*this);
+    AddFilesViaOpenDialog(*m_context);
 }
 
 void Form1::PushButton4_Click()
 {
-    AddAllFilesOfExtension(*this);
+    AddAllFilesOfExtension(*m_context);
 }
 
 void Form1::PushButton7_Click()
 {
-    PickOutputFolder(*this);
+    PickOutputFolder(*m_context);
 }
 
 bool Form1::ListView1_OLEDragOver(const QMimeData *data)
@@ -363,27 +295,7 @@ bool Form1::ListView1_OLEDragOver(const QMimeData *data)
 
 void Form1::ListView1_OLEDragDrop(const QMimeData *data)
 {
-    AddDroppedPaths(*this, DroppedPaths(data));
-}
-
-QString Form1::readSetting(SettingKey key, const QString &defaultValue)
-{
-    return m_settings.read(key, defaultValue);
-}
-
-void Form1::writeSetting(SettingKey key, const QString &value)
-{
-    m_settings.write(key, value);
-}
-
-void Form1::appendRows(const QStringList &paths)
-{
-    AppendRows(ListView1, paths);
-}
-
-void Form1::setOutputFolderText(const QString &text)
-{
-    Text1->setText(text);
+    AddDroppedPaths(*m_context, DroppedPaths(data));
 }
 
 void Form1::closeEvent(QCloseEvent *event)
@@ -391,64 +303,11 @@ void Form1::closeEvent(QCloseEvent *event)
     // Closing ends the program at once, also in the middle of a batch: no
     // further conversion starts and the converter is removed; a conversion
     // already running finishes its one file by itself.
-    if (m_batch.converting()) {
-        m_batch.abandon();
+    if (m_batch->converting()) {
+        m_batch->abandon();
         QCoreApplication::exit(0);
     }
     QWidget::closeEvent(event);
-}
-
-bool Form1::eventFilter(QObject *watched, QEvent *event)
-{
-    if (watched == ListView1->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            ListView1_MouseDown();
-            // A press on no row keeps the selected row: Delete and a
-            // double-click still act on it.
-            if (!ListView1->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
-                return true;
-            break;
-        case QEvent::MouseButtonDblClick:
-            ListView1_MouseDown();
-            ListView1_DblClick();
-            return true;
-        case QEvent::MouseMove:
-            ListView1_MouseMove(static_cast<QMouseEvent *>(event)->position().toPoint());
-            if (m_reorder->dragActive())
-                return true;  // the reorder, not the view's own drag-selection, follows the pointer
-            break;
-        case QEvent::MouseButtonRelease:
-            ListView1_MouseUp();
-            break;
-        case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *drag = static_cast<QDropEvent *>(event);
-            if (ListView1_OLEDragOver(drag->mimeData()))
-                drag->acceptProposedAction();
-            else
-                drag->ignore();  // shows that nothing can be dropped here
-            return true;
-        }
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            if (ListView1_OLEDragOver(drop->mimeData())) {
-                drop->acceptProposedAction();
-                ListView1_OLEDragDrop(drop->mimeData());
-            }
-            return true;
-        }
-        default:
-            break;
-        }
-    } else if (watched == ListView1 && event->type() == QEvent::KeyPress) {
-        auto *key = static_cast<QKeyEvent *>(event);
-        if (key->key() == Qt::Key_Delete) {
-            ListView1_KeyDown(kDeleteKey);
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 } // namespace glyphpress

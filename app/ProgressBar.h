@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ProgressSink.h"
+#include "util/ProgressSink.h"
 
 #include <QProgressBar>
 

@@ -1,7 +1,7 @@
 // glyphpress: the main window of the batch converter.
-#include "Form1.h"
-#include "QtPrompts.h"
-#include "SettingsStore.h"
+#include "app/Form1.h"
+#include "app/QtPrompts.h"
+#include "util/SettingsStore.h"
 
 #include <QApplication>
 

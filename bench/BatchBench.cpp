@@ -1,7 +1,7 @@
 // Drives the real batch command headless over the text files of a folder and
 // prints the elapsed milliseconds: glyphpress-batch-bench <input-folder> <output-folder>
-#include "HeadlessWindow.h"
-#include "ProgressBar.h"
+#include "app/ProgressBar.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QDir>
@@ -20,12 +20,13 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <input-folder> <output-folder>\n", argv[0]);
         return 2;
     }
-    HeadlessWindow window;
-    glyphpress::Form1 &form = *window.form;
+    SettingsSandbox::setUp();
+    WindowFixture window;
+    glyphpress::Form1 &form = window.start();
     ScriptedPrompts &prompts = window.prompts;
     const QDir in(QString::fromLocal8Bit(argv[1]));
     for (const QString &name : in.entryList({"*.txt"}, QDir::Files, QDir::Name))
-        form.AddRow(in.filePath(name));
+        form.fileList().appendRow(in.filePath(name));
     form.Text1->setText(QString::fromLocal8Bit(argv[2]));
 
     QElapsedTimer timer;

@@ -1,8 +1,7 @@
 // Drives the real "Add All TXT File(s) In Folder" command headless over a
 // folder tree and prints the elapsed milliseconds and the rows added:
 // glyphpress-scan-bench <folder> <extension>
-#include "HeadlessWindow.h"
-#include "FileList.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -20,14 +19,15 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "usage: %s <folder> <extension>\n", argv[0]);
         return 2;
     }
-    HeadlessWindow window;
-    glyphpress::Form1 &form = *window.form;
+    SettingsSandbox::setUp();
+    WindowFixture window;
+    glyphpress::Form1 &form = window.start();
     ScriptedPrompts &prompts = window.prompts;
     prompts.inputs << QString::fromLocal8Bit(argv[2]) << QString::fromLocal8Bit(argv[1]);
     QElapsedTimer timer;
     timer.start();
     QTest::mouseClick(form.PushButton4, Qt::LeftButton);
     const qint64 ms = timer.elapsed();
-    std::printf("%lld %d\n", static_cast<long long>(ms), glyphpress::RowCount(form.ListView1));
+    std::printf("%lld %d\n", static_cast<long long>(ms), form.fileList().rowCount());
     return 0;
 }

@@ -1,8 +1,8 @@
-#include "ConverterFile.h"
+#include "convert/ConverterFile.h"
 
-#include "AppError.h"
-#include "FileHelpers.h"
-#include "NativePath.h"
+#include "util/AppError.h"
+#include "util/FileHelpers.h"
+#include "util/NativePath.h"
 
 #include <QFile>
 
@@ -24,19 +24,16 @@ QString TempFolder()
 
 ConverterFile::~ConverterFile()
 {
-    remove();
+    discard();
 }
 
 void ConverterFile::write(const QByteArray &bytes)
 {
-    remove();
+    discard();
     QByteArray folder = EncodePath(TempFolder() + QStringLiteral("/glyphpress-XXXXXX"));
-    if (!::mkdtemp(folder.data())) {
-        const int err = errno;
-        if (err == ENOENT)
-            raise(ErrPathNotFound);
-        raiseErrno(err);
-    }
+    // A temporary folder that does not exist is a path not found.
+    if (!::mkdtemp(folder.data()))
+        raise(errno == ENOENT ? ErrPathNotFound : ErrorNumberFromErrno(errno));
     m_folder = DecodePath(folder);
     const QString path = m_folder + QStringLiteral("/rasterline");
     WriteBytesToFile(bytes, path);
@@ -47,12 +44,16 @@ void ConverterFile::write(const QByteArray &bytes)
 
 void ConverterFile::remove()
 {
-    if (!m_path.isEmpty())
-        KillFile(m_path);
-    else if (!m_folder.isEmpty())
-        KillFile(m_folder + QStringLiteral("/rasterline"));  // written in part
-    if (!m_folder.isEmpty())
+    Yield();
+    discard();
+}
+
+void ConverterFile::discard()
+{
+    if (!m_folder.isEmpty()) {
+        RemoveFileQuietly(m_folder + QStringLiteral("/rasterline"));  // also when written in part
         ::rmdir(EncodePath(m_folder).constData());
+    }
     m_path.clear();
     m_folder.clear();
 }

@@ -25,10 +25,14 @@ public:
     void write(const QByteArray &bytes);
     // The converter's path; empty until written.
     const QString &path() const { return m_path; }
-    // Deletes the converter and its folder; never fails.
+    // Deletes the converter and its folder, yielding to the window's events
+    // first; never fails.
     void remove();
 
 private:
+    // The same without the yield (the destructor's clean-up).
+    void discard();
+
     QString m_folder;
     QString m_path;
 };

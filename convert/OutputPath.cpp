@@ -1,6 +1,6 @@
-#include "OutputPath.h"
+#include "convert/OutputPath.h"
 
-#include "Paths.h"
+#include "util/Paths.h"
 
 namespace glyphpress {
 

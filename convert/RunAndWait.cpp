@@ -1,9 +1,10 @@
-#include "RunAndWait.h"
+#include "convert/RunAndWait.h"
 
-#include "AppError.h"
-#include "FileHelpers.h"
-#include "NativePath.h"
-#include "ProgressSink.h"
+#include "util/AppError.h"
+#include "util/FileHelpers.h"
+#include "util/NativePath.h"
+#include "util/ProgressSink.h"
+#include "util/UniqueFd.h"
 
 #include <QEventLoop>
 #include <QSocketNotifier>
@@ -24,28 +25,17 @@ namespace glyphpress {
 
 namespace {
 
-bool g_abandoned = false;
-
 qint32 startFailure(int err)
 {
-    const qint32 number = err == ENOENT || err == ENOTDIR ? ErrFileNotFound
-                          : err == EACCES || err == EPERM || err == ENOEXEC ? ErrPermissionDenied
-                                                                             : AppError::fromErrno(err).number;
-    return number + kStartFailureBase;
+    return ErrorNumberFromErrno(err) + kStartFailureBase;
 }
 
 // A started child: its pid and a pidfd that turns readable when it ends.
 struct Child {
     pid_t pid = -1;
-    int pidfd = -1;
+    UniqueFd pidfd;
     bool ended = false;
     int status = 0;
-
-    ~Child()
-    {
-        if (pidfd >= 0)
-            ::close(pidfd);
-    }
 
     // Reaps the child if it has ended.
     bool poll()
@@ -74,8 +64,8 @@ struct Child {
         timer.setTimerType(Qt::PreciseTimer);  // a round never ends early
         QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
         std::unique_ptr<QSocketNotifier> notifier;
-        if (pidfd >= 0) {
-            notifier = std::make_unique<QSocketNotifier>(pidfd, QSocketNotifier::Read);
+        if (pidfd) {
+            notifier = std::make_unique<QSocketNotifier>(pidfd.get(), QSocketNotifier::Read);
             QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
         }
         timer.start(ms);
@@ -85,16 +75,6 @@ struct Child {
 };
 
 } // namespace
-
-void AbandonWaits()
-{
-    g_abandoned = true;
-}
-
-bool WaitsAbandoned()
-{
-    return g_abandoned;
-}
 
 double RoundHalfEven(double x)
 {
@@ -118,11 +98,11 @@ void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32
     Yield();
 }
 
-qint32 RunAndWait(const QString &program, const QStringList &arguments, int windowStyle, ProgressSink *bar,
-                  const QString &caption, qint32 value, qint32 count, WaitTiming timing)
+qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
+                  qint32 value, qint32 count, const bool *cancelled, WaitTiming timing)
 {
-    Q_UNUSED(windowStyle);  // no window to show on this platform
-    if (g_abandoned)
+    auto isCancelled = [cancelled] { return cancelled && *cancelled; };
+    if (isCancelled())
         return startFailure(EINTR);
 
     std::vector<QByteArray> args;
@@ -144,7 +124,7 @@ qint32 RunAndWait(const QString &program, const QStringList &arguments, int wind
     if (err != 0)
         return startFailure(err);
     // A pidfd turns readable when the child ends (glibc's own wrapper lacks C linkage in Debian 12).
-    child.pidfd = static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0));
+    child.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
 
     int round = 0;
     for (;;) {
@@ -157,7 +137,7 @@ qint32 RunAndWait(const QString &program, const QStringList &arguments, int wind
             Yield();
         }
         Yield();
-        if (child.ended || g_abandoned)
+        if (child.ended || isCancelled())
             break;
     }
     if (bar)

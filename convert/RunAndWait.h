@@ -22,18 +22,15 @@ struct WaitTiming {
 // of the bar; the caption given comes back at the end. Returns the program's
 // exit status, or the error number plus kStartFailureBase when it cannot be
 // started (53 when the program file does not exist, 70 when it cannot be
-// executed). The window style is accepted for the interface and not used.
-qint32 RunAndWait(const QString &program, const QStringList &arguments, int windowStyle, ProgressSink *bar,
-                  const QString &caption, qint32 value, qint32 count, WaitTiming timing = {});
+// executed). When *cancelled turns true (the window is closing) the wait
+// returns within one round and the program runs on by itself.
+qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
+                  qint32 value, qint32 count, const bool *cancelled = nullptr, WaitTiming timing = {});
 
 // The long-run caption and the nudge, one round at a time (round counter
 // from 1). Exposed for the arithmetic's tests.
 void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32 count, int round);
 // Rounds half to even, as the nudge's step and limit do.
 double RoundHalfEven(double x);
-
-// Set when the program is closing: waits return at once and start nothing new.
-void AbandonWaits();
-bool WaitsAbandoned();
 
 } // namespace glyphpress

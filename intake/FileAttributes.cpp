@@ -1,8 +1,8 @@
-#include "FileAttributes.h"
+#include "intake/FileAttributes.h"
 
-#include "AppError.h"
-#include "NativePath.h"
-#include "Paths.h"
+#include "util/AppError.h"
+#include "util/NativePath.h"
+#include "util/Paths.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -27,10 +27,10 @@ int AttributeWord(const QString &name, const struct stat &own, const struct stat
     return word;
 }
 
-int StatEntry(int dirFd, const char *name, EntryStatus &status)
+qint32 StatEntry(int dirFd, const char *name, EntryStatus &status)
 {
     if (::fstatat(dirFd, name, &status.own, AT_SYMLINK_NOFOLLOW) != 0)
-        return errno;
+        return ErrorNumberFromErrno(errno);
     status.isLink = S_ISLNK(status.own.st_mode);
     status.targetExists = status.isLink && ::fstatat(dirFd, name, &status.target, 0) == 0;
     return 0;
@@ -39,12 +39,9 @@ int StatEntry(int dirFd, const char *name, EntryStatus &status)
 int GetAttributes(const QString &path)
 {
     EntryStatus status;
-    if (const int err = StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
-        raiseErrno(err);
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
-        name.chop(1);
-    return status.attributeWord(GetFileName(name));
+    if (const qint32 number = StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
+        raise(number);
+    return status.attributeWord(GetFileName(WithoutTrailingSlash(path)));
 }
 
 } // namespace glyphpress

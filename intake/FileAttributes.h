@@ -36,8 +36,8 @@ struct EntryStatus {
 };
 
 // Reads an entry's status, relative to a folder's descriptor (AT_FDCWD for a
-// path); 0, or the errno when the entry itself cannot be read.
-int StatEntry(int dirFd, const char *name, EntryStatus &status);
+// path); 0, or the error number when the entry itself cannot be read.
+qint32 StatEntry(int dirFd, const char *name, EntryStatus &status);
 
 // Reads the word of a path; raises the read's error.
 int GetAttributes(const QString &path);

@@ -1,11 +1,12 @@
-#include "FolderScan.h"
+#include "intake/FolderScan.h"
 
-#include "AppError.h"
-#include "ErrorTrap.h"
-#include "FileAttributes.h"
-#include "FileHelpers.h"
-#include "NativePath.h"
-#include "Paths.h"
+#include "intake/FileAttributes.h"
+#include "util/AppError.h"
+#include "util/ErrorTrap.h"
+#include "util/FileHelpers.h"
+#include "util/NativePath.h"
+#include "util/Paths.h"
+#include "util/UniqueFd.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -25,11 +26,6 @@ const QString kWalkLocation = QStringLiteral("in Tollbury2021/08/31.AddFolder.Ge
 constexpr int kSystemHiddenFolder = 22;
 constexpr int kSystemHiddenFolderLink = 1046;
 
-QString withSlash(const QString &folder)
-{
-    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
-}
-
 // A folder as the walk sees it: whether it is one, its attribute word and identity.
 struct FolderInfo {
     bool isFolder = false;
@@ -48,29 +44,26 @@ FolderInfo folderInfo(const QString &path)
     info.isFolder = S_ISDIR(what.st_mode);
     info.device = what.st_dev;
     info.inode = what.st_ino;
-    QString name = path;
-    while (name.size() > 1 && name.endsWith(QLatin1Char('/')))
-        name.chop(1);
-    info.word = status.attributeWord(GetFileName(name));
+    info.word = status.attributeWord(GetFileName(WithoutTrailingSlash(path)));
     return info;
 }
 
 } // namespace
 
-int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
+qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
 {
     entries.clear();
-    const int fd = ::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return errno;
+    const UniqueFd fd(::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (!fd)
+        return ErrorNumberFromErrno(errno);
     // getdents64 into one buffer kept by the thread: opendir's buffer per
     // folder costs an allocation and a heap consolidation every time.
     thread_local std::vector<char> buffer(64 * 1024);
-    int err = 0;
+    qint32 failure = 0;
     for (;;) {
-        const ssize_t n = ::getdents64(fd, buffer.data(), buffer.size());
+        const ssize_t n = ::getdents64(fd.get(), buffer.data(), buffer.size());
         if (n < 0) {
-            err = errno;
+            failure = ErrorNumberFromErrno(errno);
             break;
         }
         if (n == 0)
@@ -91,7 +84,7 @@ int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool
                 // Folders need their identity and attribute word; links and
                 // unknown types their target.
                 EntryStatus status;
-                if (StatEntry(fd, name, status) == 0) {
+                if (StatEntry(fd.get(), name, status) == 0) {
                     const struct stat &what = status.effective();
                     if (S_ISDIR(what.st_mode)) {
                         e.isFolder = true;
@@ -107,12 +100,11 @@ int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool
                 entries.push_back(std::move(e));
         }
     }
-    ::close(fd);
     std::sort(entries.begin(), entries.end(), [](const DirectoryEntry &a, const DirectoryEntry &b) {
         const int c = a.name.compare(b.name, Qt::CaseInsensitive);
         return c != 0 ? c < 0 : a.name < b.name;
     });
-    return err;
+    return failure;
 }
 
 bool EntersFolder(bool isRoot, int attributeWord)
@@ -202,14 +194,13 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
             continue;
         std::vector<DirectoryEntry> listing;
-        if (const int err = m_lister(f, listing, true)) {
+        if (const qint32 number = m_lister(f, listing, true)) {
             // 138-148: permission denied and path not found drop the folder.
-            const qint32 number = AppError::fromErrno(err).number;
             if (number == ErrPermissionDenied || number == ErrPathNotFound || number == ErrFileNotFound)
                 folders.removeOne(f);
             continue;
         }
-        const QString base = withSlash(f);
+        const QString base = WithTrailingSlash(f);
         for (const DirectoryEntry &d : listing) {  // 116-136
             if (!d.isFolder)
                 continue;
@@ -243,16 +234,16 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
 
 std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const QString &pattern)
 {
-    const QString base = withSlash(folder);
+    const QString base = WithTrailingSlash(folder);
     std::vector<DirectoryEntry> listing;
-    if (const int err = m_lister(base, listing, false)) {
-        if (err == ENOENT || err == ENOTDIR)
+    if (const qint32 number = m_lister(base, listing, false)) {
+        if (number == ErrFileNotFound || number == ErrPathNotFound)
             return {};
-        raiseErrno(err);
+        raise(number);
     }
     std::vector<FoundFile> out;
     out.reserve(100);
-    int dirFd = -1;
+    UniqueFd dirFd;
     for (const DirectoryEntry &d : listing) {
         if (d.isFolder || !MatchesPattern(d.name, pattern))
             continue;
@@ -264,10 +255,10 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
             continue;
         }
         // Links, other types and hidden files: the file as it is now.
-        if (dirFd < 0)
-            dirFd = ::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (!dirFd)
+            dirFd.reset(::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         EntryStatus status;
-        if (dirFd < 0 || StatEntry(dirFd, EncodePath(d.name).constData(), status) != 0)
+        if (!dirFd || StatEntry(dirFd.get(), EncodePath(d.name).constData(), status) != 0)
             continue;
         if (status.isLink && !status.targetExists)
             continue;  // a dangling link opens as no file
@@ -275,8 +266,6 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
             continue;
         out.push_back({d.name, status.attributeWord(d.name) == (AttrHidden | AttrArchive)});
     }
-    if (dirFd >= 0)
-        ::close(dirFd);
     return out;
 }
 

@@ -27,10 +27,11 @@ struct DirectoryEntry {
 };
 
 // Lists a folder ("." and ".." left out; only its folders when foldersOnly),
-// sorted by name without regard to case; returns 0 or the errno of the failure.
+// sorted by name without regard to case; returns 0 or the error number of the
+// failure.
 using FolderLister =
-    std::function<int(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
-int ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
+    std::function<qint32(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
+qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
 
 // A file found by GetFiles, and whether its attribute word is exactly hidden
 // and archive (34), which the intake commands skip.
@@ -76,7 +77,9 @@ private:
 
 // Whether the walk enters a folder with this attribute word: the root always,
 // a folder that is exactly hidden, system and directory (22, or 1046 with a
-// reparse point) never.
+// reparse point) never. No folder here carries the system bit (AttributeWord
+// never sets it), so the refusal cannot fire on this platform; the rule stays
+// so the walk's decisions read as the scan's rules state them.
 bool EntersFolder(bool isRoot, int attributeWord);
 
 // True when a folder name holds a character the walk refuses: a control

@@ -1,13 +1,14 @@
-#include "IntakeCommands.h"
+#include "intake/IntakeCommands.h"
 
-#include "AppError.h"
-#include "ErrorTrap.h"
-#include "FileHelpers.h"
-#include "FolderScan.h"
-#include "IntakeHost.h"
-#include "NativePath.h"
-#include "Paths.h"
-#include "Prompts.h"
+#include "intake/FolderScan.h"
+#include "util/AppError.h"
+#include "util/CommandContext.h"
+#include "util/ErrorTrap.h"
+#include "util/FileHelpers.h"
+#include "util/NativePath.h"
+#include "util/Paths.h"
+#include "util/Prompts.h"
+#include "util/SettingsStore.h"
 
 #include <QMimeData>
 #include <QUrl>
@@ -30,7 +31,7 @@ QString ComposeDialogResult(const QStringList &picked)
     if (picked.isEmpty())
         return QString();
     const QString folder = GetFilePath(picked.first());
-    QString result = folder.size() > 1 && folder.endsWith(QLatin1Char('/')) ? folder.chopped(1) : folder;
+    QString result = WithoutTrailingSlash(folder);
     for (const QString &p : picked) {
         result += kNul;
         // A file outside the first one's folder keeps its whole path.
@@ -39,16 +40,16 @@ QString ComposeDialogResult(const QStringList &picked)
     return result;
 }
 
-void AddFilesViaOpenDialog(IntakeHost &host)
+void AddFilesViaOpenDialog(CommandContext &context)
 {
-    Prompts &prompts = host.prompts();
+    Prompts &prompts = context.prompts;
     ErrorTrap trap(prompts, Form1Location("PushButton1_Click"));
     const QString title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");  // 104-110
     const QString filter = QStringLiteral("Text Files (*.txt)");
     QString fileName;
     bool tooMany = false;
     trap.step(112, [&] {
-        fileName = ComposeDialogResult(prompts.openFileNames(host.ownerWindow(), title, filter));
+        fileName = ComposeDialogResult(prompts.openFileNames(context.owner, title, filter));
         // The name buffer holds 30,000 characters with its terminating NULs.
         const qsizetype needed = fileName.size() + (fileName.contains(kNul) ? 2 : 1);
         if (needed > kDialogBufferLength) {
@@ -65,26 +66,24 @@ void AddFilesViaOpenDialog(IntakeHost &host)
         return;
     const QStringList parts = fileName.split(kNul);  // 116
     if (parts.size() == 1) {                          // 118-122
-        trap.step(120, [&] { host.appendRow(parts.first()); });
+        trap.step(120, [&] { context.files.appendRow(parts.first()); });
         return;
     }
     for (qsizetype i = 1; i < parts.size(); ++i)      // 124-142
-        trap.step(126, [&] { host.appendRow(CleanPath(parts.first() + QLatin1Char('/') + parts.at(i))); });
+        trap.step(126, [&] { context.files.appendRow(CleanPath(parts.first() + QLatin1Char('/') + parts.at(i))); });
 }
 
 QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt, const QString &startFolder)
 {
-    QString chosen = prompts.browseForFolder(owner, prompt, startFolder);
-    while (chosen.size() > 1 && chosen.endsWith(QLatin1Char('/')))
-        chosen.chop(1);
+    const QString chosen = WithoutTrailingSlash(prompts.browseForFolder(owner, prompt, startFolder));
     if (chosen.size() >= kMaxPickedPath)
         return QString();
     return chosen;
 }
 
-void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder, const QString &pattern, bool trapped)
+void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern, bool trapped)
 {
-    ErrorTrap trap(host.prompts(), Form1Location("PushButton4_Click"));
+    ErrorTrap trap(context.prompts, Form1Location("PushButton4_Click"));
     auto step = [&](int line, auto &&action) {
         if (trapped) {
             trap.step(line, action);
@@ -96,7 +95,7 @@ void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder,
             }
         }
     };
-    QStringList folders{folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/')};
+    QStringList folders{WithTrailingSlash(folder)};
     step(116, [&] { scan.GetSubDirectories2016(folders, true); });
     // The command does not yield while it lists and appends, so the rows of
     // all folders go in with one insertion, in the same order.
@@ -114,54 +113,54 @@ void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder,
                 rows << CleanPath(dir + QLatin1Char('/') + f.name);
         }
     }
-    step(132, [&] { host.appendRows(rows); });
+    step(132, [&] { context.files.appendRows(rows); });
 }
 
-void AddAllFilesOfExtension(IntakeHost &host)
+void AddAllFilesOfExtension(CommandContext &context)
 {
-    Prompts &prompts = host.prompts();
+    Prompts &prompts = context.prompts;
     ErrorTrap trap(prompts, Form1Location("PushButton4_Click"));
     QString answer;
     trap.step(100, [&] {
         answer = prompts.inputBox(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
                                                  "files, doc for all doc files, etc.)"),
-                                  QString(), host.readSetting(SettingKey::Extension, QStringLiteral("txt")));
+                                  QString(), context.settings.read(SettingKey::Extension));
         if (!answer.isEmpty())
-            host.writeSetting(SettingKey::Extension, answer);
+            context.settings.write(SettingKey::Extension, answer);
     });
     if (answer.isEmpty())  // 102
         return;
-    trap.step(104, [&] { host.writeSetting(SettingKey::Extension, answer); });
+    trap.step(104, [&] { context.settings.write(SettingKey::Extension, answer); });
     QString folder;
     trap.step(106, [&] {
-        folder = BrowseForFolder(prompts, host.ownerWindow(), QStringLiteral("Please select folder:"),
-                                 host.readSetting(SettingKey::LastFolder, QString()));
+        folder = BrowseForFolder(prompts, context.owner, QStringLiteral("Please select folder:"),
+                                 context.settings.read(SettingKey::LastFolder));
     });
     if (folder.isEmpty())  // 108
         return;
-    trap.step(333, [&] { host.writeSetting(SettingKey::LastFolder, folder); });
-    trap.step(114, [&] { host.setBusyPointer(true); });
+    trap.step(333, [&] { context.settings.write(SettingKey::LastFolder, folder); });
+    trap.step(114, [&] { context.busyPointer.setBusy(true); });
     FolderScan scan(prompts);
-    AppendFolderTree(host, scan, folder, QStringLiteral("*.") + answer, true);
-    trap.step(138, [&] { host.setBusyPointer(false); });
+    AppendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, true);
+    trap.step(138, [&] { context.busyPointer.setBusy(false); });
 }
 
-void PickOutputFolder(IntakeHost &host)
+void PickOutputFolder(CommandContext &context)
 {
-    Prompts &prompts = host.prompts();
+    Prompts &prompts = context.prompts;
     ErrorTrap trap(prompts, Form1Location("PushButton7_Click"));
     QString chosen;
     trap.step(100, [&] {
-        chosen = BrowseForFolder(prompts, host.ownerWindow(), QStringLiteral("Please select folder:"),
-                                 host.readSetting(SettingKey::LastFolderDot, QString()));
+        chosen = BrowseForFolder(prompts, context.owner, QStringLiteral("Please select folder:"),
+                                 context.settings.read(SettingKey::LastFolderDot));
     });
     if (chosen.isEmpty())  // 102
         return;
-    trap.step(104, [&] { host.writeSetting(SettingKey::LastFolderDot, chosen); });
+    trap.step(104, [&] { context.settings.write(SettingKey::LastFolderDot, chosen); });
     if (!chosen.endsWith(QLatin1Char('/')))
-        trap.step(106, [&] { host.setOutputFolderText(chosen + QLatin1Char('/')); });
+        trap.step(106, [&] { context.saveOptions.setOutputFolder(WithTrailingSlash(chosen)); });
     else
-        trap.step(108, [&] { host.setOutputFolderText(chosen); });
+        trap.step(108, [&] { context.saveOptions.setOutputFolder(chosen); });
 }
 
 bool OffersFileList(const QMimeData *data)
@@ -188,18 +187,18 @@ QStringList DroppedPaths(const QMimeData *data)
     return paths;
 }
 
-void AddDroppedPaths(IntakeHost &host, const QStringList &paths)
+void AddDroppedPaths(CommandContext &context, const QStringList &paths)
 {
     for (const QString &p : paths) {
         struct stat st;
         const bool folder = ::stat(EncodePath(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!folder) {
-            host.appendRow(p);
+            context.files.appendRow(p);
             continue;
         }
         // Every dropped folder is walked on its own.
-        FolderScan scan(host.prompts());
-        AppendFolderTree(host, scan, p, QStringLiteral("*.*"), false);
+        FolderScan scan(context.prompts);
+        AppendFolderTree(context, scan, p, QStringLiteral("*.*"), false);
     }
 }
 

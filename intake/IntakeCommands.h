@@ -8,17 +8,17 @@ class QWidget;
 
 namespace glyphpress {
 
+struct CommandContext;
 class FolderScan;
-class IntakeHost;
 class Prompts;
 
 // "Add TXT File(s)": the open dialog; every picked file becomes a row.
-void AddFilesViaOpenDialog(IntakeHost &host);
+void AddFilesViaOpenDialog(CommandContext &context);
 // "Add All TXT File(s) In Folder": asks for an extension and a folder, then
 // appends every qualifying file of that folder tree.
-void AddAllFilesOfExtension(IntakeHost &host);
+void AddAllFilesOfExtension(CommandContext &context);
 // "...": picks the output folder into the text box, with a trailing "/".
-void PickOutputFolder(IntakeHost &host);
+void PickOutputFolder(CommandContext &context);
 
 // The folder picker: the chosen folder without a trailing "/" (except "/"
 // itself), or the empty string on cancel or for a path of 260 characters or more.
@@ -33,12 +33,12 @@ constexpr qsizetype kDialogBufferLength = 30000;
 // the order delivered, and what a drop of them appends.
 bool OffersFileList(const QMimeData *data);
 QStringList DroppedPaths(const QMimeData *data);
-void AddDroppedPaths(IntakeHost &host, const QStringList &paths);
+void AddDroppedPaths(CommandContext &context, const QStringList &paths);
 
 // Appends every qualifying file of a folder tree, breadth-first by depth:
 // names matching the pattern, not starting with "~", whose attribute word is
 // not exactly hidden and archive (34).
-void AppendFolderTree(IntakeHost &host, FolderScan &scan, const QString &folder, const QString &pattern,
+void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
                       bool trapped);
 
 } // namespace glyphpress

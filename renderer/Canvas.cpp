@@ -1,6 +1,6 @@
-#include "Canvas.h"
+#include "renderer/Canvas.h"
 
-#include "FontSet.h"
+#include "renderer/FontSet.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,6 +1,6 @@
-#include "CharProps.h"
+#include "renderer/CharProps.h"
 
-#include "TextDecoder.h"
+#include "renderer/TextDecoder.h"
 
 #include <algorithm>
 #include <cstring>
@@ -16,7 +16,7 @@ struct CharRange {
     std::uint8_t complex;
 };
 
-#include "CharPropsTable.inc"
+#include "renderer/CharPropsTable.inc"
 
 } // namespace
 

@@ -1,12 +1,13 @@
-#include "Converter.h"
+#include "renderer/Converter.h"
 
-#include "Canvas.h"
-#include "CharProps.h"
-#include "FontSet.h"
-#include "LineLayout.h"
-#include "OutputFile.h"
-#include "PngWriter.h"
-#include "TextDecoder.h"
+#include "renderer/Canvas.h"
+#include "renderer/CharProps.h"
+#include "renderer/FontSet.h"
+#include "renderer/LineLayout.h"
+#include "renderer/OutputFile.h"
+#include "renderer/PngWriter.h"
+#include "renderer/TextDecoder.h"
+#include "util/UniqueFd.h"
 
 #include <cerrno>
 #include <cmath>
@@ -19,17 +20,17 @@ namespace rasterline {
 
 std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (!fd)
         return Failure{ExitStatus::InputUnreadable, "cannot open the input file", errno};
     std::optional<Failure> failure;
     struct stat st;
     try {
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode))
+        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
             bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
             if (n < 0) {
                 if (errno == EINTR)
                     continue;
@@ -43,7 +44,6 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
     } catch (const std::bad_alloc &) {
         failure = Failure{ExitStatus::InputUnreadable, "the input file is too large to hold in memory", ENOMEM};
     }
-    ::close(fd);
     return failure;
 }
 

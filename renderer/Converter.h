@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ExitStatus.h"
+#include "renderer/ExitStatus.h"
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "FontSet.h"
+#include "renderer/FontSet.h"
 
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ft.h>

@@ -1,7 +1,7 @@
-#include "LineLayout.h"
+#include "renderer/LineLayout.h"
 
-#include "CharProps.h"
-#include "TextDecoder.h"
+#include "renderer/CharProps.h"
+#include "renderer/TextDecoder.h"
 
 #include <fribidi.h>
 #include <harfbuzz/hb.h>

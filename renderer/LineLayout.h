@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FontSet.h"
+#include "renderer/FontSet.h"
 
 #include <cstdint>
 #include <string_view>

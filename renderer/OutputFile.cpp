@@ -1,4 +1,4 @@
-#include "OutputFile.h"
+#include "renderer/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace rasterline {
 
@@ -14,12 +15,25 @@ OutputFile::~OutputFile()
     discard();
 }
 
+OutputFile::OutputFile(OutputFile &&other) noexcept
+    : m_target(std::move(other.m_target)), m_temp(std::exchange(other.m_temp, {})), m_fd(std::move(other.m_fd))
+{
+}
+
+OutputFile &OutputFile::operator=(OutputFile &&other) noexcept
+{
+    if (this != &other) {
+        discard();
+        m_target = std::move(other.m_target);
+        m_temp = std::exchange(other.m_temp, {});
+        m_fd = std::move(other.m_fd);
+    }
+    return *this;
+}
+
 void OutputFile::discard()
 {
-    if (m_fd >= 0) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    m_fd.reset();
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
         m_temp.clear();
@@ -41,28 +55,27 @@ std::optional<Failure> OutputFile::create(const std::string &target, OutputFile 
     if (name.empty())
         return Failure{ExitStatus::OutputNotWritable, "output path names no file", EISDIR};
     std::string temp = dir + "." + name.substr(0, 200) + ".XXXXXX";
-    int fd = ::mkstemp(temp.data());
-    if (fd < 0)
+    UniqueFd fd(::mkstemp(temp.data()));
+    if (!fd)
         return Failure{ExitStatus::OutputNotWritable, "cannot create the output file", errno};
     // mkstemp creates 0600; give the file the mode a new file normally gets.
     const mode_t mask = ::umask(0);
     ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    ::fchmod(fd.get(), 0666 & ~mask);
+    out.discard();
     out.m_target = target;
     out.m_temp = temp;
-    out.m_fd = fd;
+    out.m_fd = std::move(fd);
     return std::nullopt;
 }
 
 std::optional<Failure> OutputFile::commit()
 {
-    if (::close(m_fd) != 0) {
-        m_fd = -1;
+    if (m_fd.close() != 0) {
         const int e = errno;
         discard();
         return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", e};
     }
-    m_fd = -1;
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int e = errno;
         discard();

@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "renderer/PngWriter.h"
 
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>

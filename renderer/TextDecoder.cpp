@@ -1,6 +1,6 @@
-#include "TextDecoder.h"
+#include "renderer/TextDecoder.h"
 
-#include "Utf8Sequence.h"
+#include "util/Utf8Sequence.h"
 
 #include <cstdint>
 #include <cstring>

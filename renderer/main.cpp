@@ -1,5 +1,5 @@
 // rasterline: renders one text file into one PNG image.
-#include "Converter.h"
+#include "renderer/Converter.h"
 
 #include <cstdio>
 #include <cstring>

@@ -1,6 +1,7 @@
-#include "FileHelpers.h"
-#include "ProgressBar.h"
-#include "support/WindowFixture.h"
+#include "app/ProgressBar.h"
+#include "convert/BatchDriver.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,33 +36,21 @@ private slots:
     void quotesAndSpacesInNames();
 
 private:
-    QString writeText(const QString &name, const QByteArray &text);
     QStringList doneAndOthers(const WindowFixture &fx) const;
     QTemporaryDir m_temp;  // TEMP for the converter
-    std::unique_ptr<QTemporaryDir> m_work;
+    std::unique_ptr<TempTree> m_work;
 };
 
 void TestBatch::initTestCase()
 {
-    WindowFixture::setUpStore();
+    SettingsSandbox::setUp();
 }
 
 void TestBatch::init()
 {
-    WindowFixture::clearStore();
+    SettingsSandbox::clear();
     qputenv("TEMP", m_temp.path().toLocal8Bit());
-    m_work = std::make_unique<QTemporaryDir>();
-}
-
-QString TestBatch::writeText(const QString &name, const QByteArray &text)
-{
-    const QString path = m_work->filePath(name);
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(text);
-    return path;
+    m_work = std::make_unique<TempTree>();
 }
 
 QStringList TestBatch::doneAndOthers(const WindowFixture &fx) const
@@ -82,7 +71,7 @@ void TestBatch::emptyList()
     QCOMPARE(messages[0].text, QStringLiteral("No files added."));
     QCOMPARE(messages[0].title, QStringLiteral("Glyphpress"));
     QCOMPARE(messages[0].icon, Prompts::Icon::None);
-    QCOMPARE(f.MousePointer(), 0);
+    QCOMPARE(f.mousePointer().value(), 0);
     QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
     QVERIFY(!f.batch().converting());
 }
@@ -98,15 +87,15 @@ void TestBatch::missingFolder()
 {
     QFETCH(bool, neitherOption);
     if (neitherOption) {
-        WindowFixture::storeValue("Option1", "0");
-        WindowFixture::storeValue("Option2", "0");
+        SettingsSandbox::store(SettingKey::Option1, "0");
+        SettingsSandbox::store(SettingKey::Option2, "0");
     }
     WindowFixture fx;
     Form1 &f = fx.start();
     QCOMPARE(f.Option1->isChecked(), !neitherOption);
-    const QString source = writeText("a.txt", "a\n");
-    f.AddRow(source);
-    f.Text1->setText(m_work->filePath("no-such-folder"));
+    const QString source = m_work->file("a.txt", "a\n");
+    f.fileList().appendRow(source);
+    f.Text1->setText(m_work->at("no-such-folder"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Folder does not exist. Please select another folder."}));
     QVERIFY(QDir(m_work->path()).entryList({"*.png"}, QDir::Files).isEmpty());
@@ -118,13 +107,13 @@ void TestBatch::besideSourcesIgnoresTheFolder()
     WindowFixture fx;
     Form1 &f = fx.start();
     QTest::mouseClick(f.Option2, Qt::LeftButton);
-    f.Text1->setText(m_work->filePath("no-such-folder"));
-    f.AddRow(writeText("docs/notes.txt", "notes\n"));
-    f.AddRow(writeText("docs/more/archive.tar.txt", "archive\n"));
+    f.Text1->setText(m_work->at("no-such-folder"));
+    f.fileList().appendRow(m_work->file("docs/notes.txt", "notes\n"));
+    f.fileList().appendRow(m_work->file("docs/more/archive.tar.txt", "archive\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
-    QVERIFY(!QImage(m_work->filePath("docs/notes.png")).isNull());
-    QVERIFY(!QImage(m_work->filePath("docs/more/archive.tar.png")).isNull());
+    QVERIFY(!QImage(m_work->at("docs/notes.png")).isNull());
+    QVERIFY(!QImage(m_work->at("docs/more/archive.tar.png")).isNull());
 }
 
 void TestBatch::fourFilesEndToEnd()
@@ -132,16 +121,16 @@ void TestBatch::fourFilesEndToEnd()
     WindowFixture fx;
     Form1 &f = fx.start();
     QDir(m_work->path()).mkdir("out");
-    f.Text1->setText(m_work->filePath("out") + "/");
+    f.Text1->setText(m_work->at("out") + "/");
     const QStringList names = {"one.txt", "two.log", "README", ".hidden"};
     for (const QString &n : names)
-        f.AddRow(writeText("in/" + n, "file " + n.toUtf8() + "\n\tsecond line\n"));
+        f.fileList().appendRow(m_work->file("in/" + n, "file " + n.toUtf8() + "\n\tsecond line\n"));
     QList<int> values;
     QStringList texts;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
         values << v;
         texts << f.ProgressBar1->Text();
-        QCOMPARE(f.MousePointer(), v == 0 ? 0 : int(Form1::PointerBusy));
+        QCOMPARE(f.mousePointer().value(), v == 0 ? 0 : int(MousePointer::Busy));
     });
     fx.prompts.onMessage = [&](const ScriptedPrompts::Call &c) {
         QCOMPARE(c.text, QStringLiteral("Done."));
@@ -152,7 +141,7 @@ void TestBatch::fourFilesEndToEnd()
     QCOMPARE(values, QList<int>({25, 50, 75, 100, 0}));
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     for (const QString &png : QStringList{"one.png", "two.png", "README.png", ".hidden.png"}) {
-        const QImage img(m_work->filePath("out/" + png), "PNG");
+        const QImage img(m_work->at("out/" + png), "PNG");
         QVERIFY2(!img.isNull(), qPrintable(png));
         QCOMPARE(img.height(), 31);  // two lines
         int ink = 0;
@@ -163,7 +152,7 @@ void TestBatch::fourFilesEndToEnd()
     }
     // The private folder with the converter is gone.
     QCOMPARE(QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    QCOMPARE(f.MousePointer(), 0);
+    QCOMPARE(f.mousePointer().value(), 0);
     QVERIFY(!f.batch().converting());
 }
 
@@ -172,8 +161,8 @@ void TestBatch::secondPressIgnored()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.Text1->setText(m_work->path());
-    f.AddRow(writeText("a.txt", "a\n"));
-    f.AddRow(writeText("b.txt", "b\n"));
+    f.fileList().appendRow(m_work->file("a.txt", "a\n"));
+    f.fileList().appendRow(m_work->file("b.txt", "b\n"));
     int presses = 0;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
         if (v == 50 && presses++ == 0)
@@ -182,7 +171,7 @@ void TestBatch::secondPressIgnored()
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QCOMPARE(presses, 1);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
-    QVERIFY(QFile::exists(m_work->filePath("a.png")) && QFile::exists(m_work->filePath("b.png")));
+    QVERIFY(QFile::exists(m_work->at("a.png")) && QFile::exists(m_work->at("b.png")));
 }
 
 void TestBatch::missingSourceGivesNoPngAndNoMessage()
@@ -190,20 +179,20 @@ void TestBatch::missingSourceGivesNoPngAndNoMessage()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.Text1->setText(m_work->path());
-    f.AddRow(writeText("a.txt", "a\n"));
-    f.AddRow(m_work->filePath("missing.txt"));
-    f.AddRow(writeText("c.txt", "c\n"));
+    f.fileList().appendRow(m_work->file("a.txt", "a\n"));
+    f.fileList().appendRow(m_work->at("missing.txt"));
+    f.fileList().appendRow(m_work->file("c.txt", "c\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
-    QVERIFY(QFile::exists(m_work->filePath("a.png")));
-    QVERIFY(!QFile::exists(m_work->filePath("missing.png")));
-    QVERIFY(QFile::exists(m_work->filePath("c.png")));
+    QVERIFY(QFile::exists(m_work->at("a.png")));
+    QVERIFY(!QFile::exists(m_work->at("missing.png")));
+    QVERIFY(QFile::exists(m_work->at("c.png")));
 }
 
 void TestBatch::leftoverConverterNeverRuns()
 {
     // Someone left "converters" in the shared temporary folder.
-    const QString marker = m_work->filePath("leftover-ran");
+    const QString marker = m_work->at("leftover-ran");
     for (const QString &name : QStringList{"rasterline", "Rasterline.exe"}) {
         QFile f(m_temp.filePath(name));
         QVERIFY(f.open(QIODevice::WriteOnly));
@@ -214,10 +203,10 @@ void TestBatch::leftoverConverterNeverRuns()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.Text1->setText(m_work->path());
-    f.AddRow(writeText("a.txt", "a\n"));
+    f.fileList().appendRow(m_work->file("a.txt", "a\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QVERIFY(!QFile::exists(marker));
-    QVERIFY(!QImage(m_work->filePath("a.png")).isNull());
+    QVERIFY(!QImage(m_work->at("a.png")).isNull());
     QStringList left = QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
     QCOMPARE(left, QStringList({"Rasterline.exe", "rasterline"}));  // left as they were
@@ -231,8 +220,8 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     Form1 &f = fx.start();
     QTest::mouseClick(f.Option2, Qt::LeftButton);
     // A folder part beyond position 32,767 overflows the output-name step.
-    f.AddRow("/" + QString(33000, 'd') + "/x.txt");
-    f.AddRow(writeText("ok.txt", "fine\n"));
+    f.fileList().appendRow("/" + QString(33000, 'd') + "/x.txt");
+    f.fileList().appendRow(m_work->file("ok.txt", "fine\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 2);
@@ -240,22 +229,22 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     QVERIFY(messages[0].text.startsWith(
         "Overflow\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 158\r\rPlease email screenshot"));
     QCOMPARE(messages[1].text, QStringLiteral("Done."));
-    QVERIFY(!QImage(m_work->filePath("ok.png")).isNull());
+    QVERIFY(!QImage(m_work->at("ok.png")).isNull());
 }
 
 void TestBatch::unwritableTemporaryFolderReported()
 {
-    qputenv("TEMP", m_work->filePath("no/such/temp").toLocal8Bit());
+    qputenv("TEMP", m_work->at("no/such/temp").toLocal8Bit());
     WindowFixture fx;
     Form1 &f = fx.start();
     f.Text1->setText(m_work->path());
-    f.AddRow(writeText("a.txt", "a\n"));
+    f.fileList().appendRow(m_work->file("a.txt", "a\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages[0].text.startsWith("Path not found\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 112\r\r"));
     QCOMPARE(messages[1].text, QStringLiteral("Done."));
-    QVERIFY(!QFile::exists(m_work->filePath("a.png")));
+    QVERIFY(!QFile::exists(m_work->at("a.png")));
 }
 
 void TestBatch::rowsRemovedDuringTheBatchAreSkipped()
@@ -264,7 +253,7 @@ void TestBatch::rowsRemovedDuringTheBatchAreSkipped()
     Form1 &f = fx.start();
     f.Text1->setText(m_work->path());
     for (const char *n : {"a.txt", "b.txt", "c.txt"})
-        f.AddRow(writeText(n, "x\n"));
+        f.fileList().appendRow(m_work->file(n, "x\n"));
     bool removed = false;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
         if (v > 0 && !removed) {
@@ -275,8 +264,8 @@ void TestBatch::rowsRemovedDuringTheBatchAreSkipped()
     });
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
-    QVERIFY(QFile::exists(m_work->filePath("a.png")));
-    QVERIFY(!QFile::exists(m_work->filePath("b.png")) && !QFile::exists(m_work->filePath("c.png")));
+    QVERIFY(QFile::exists(m_work->at("a.png")));
+    QVERIFY(!QFile::exists(m_work->at("b.png")) && !QFile::exists(m_work->at("c.png")));
 }
 
 void TestBatch::quotesAndSpacesInNames()
@@ -284,11 +273,11 @@ void TestBatch::quotesAndSpacesInNames()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.Text1->setText(m_work->path());
-    f.AddRow(writeText("say \"hi\" now.txt", "quoted\n"));
-    f.AddRow(writeText("-leading dash.txt", "dash\n"));
+    f.fileList().appendRow(m_work->file("say \"hi\" now.txt", "quoted\n"));
+    f.fileList().appendRow(m_work->file("-leading dash.txt", "dash\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
-    QVERIFY(!QImage(m_work->filePath("say \"hi\" now.png")).isNull());
-    QVERIFY(!QImage(m_work->filePath("-leading dash.png")).isNull());
+    QVERIFY(!QImage(m_work->at("say \"hi\" now.png")).isNull());
+    QVERIFY(!QImage(m_work->at("-leading dash.png")).isNull());
     QCOMPARE(QDir(m_work->path()).entryList({"*.png"}, QDir::Files).size(), 2);
 }
 

@@ -1,5 +1,7 @@
-#include "ProgressBar.h"
-#include "support/WindowFixture.h"
+#include "app/ProgressBar.h"
+#include "convert/BatchDriver.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WindowFixture.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,7 +14,8 @@
 using namespace glyphpress;
 
 // Closing the window in the middle of a batch ends it at once. (A suite of
-// its own: closing tells the application's event loops to exit.)
+// its own: closing tells the application's event loops to exit, and Qt
+// keeps every later event loop of the process from running.)
 class TestBatchClose : public QObject {
     Q_OBJECT
 
@@ -22,25 +25,21 @@ private slots:
 
 void TestBatchClose::closingDuringABatch()
 {
-    WindowFixture::setUpStore();
-    QTemporaryDir temp, work;
+    SettingsSandbox::setUp();
+    QTemporaryDir temp;
+    TempTree work;
     qputenv("TEMP", temp.path().toLocal8Bit());
     // A converter that takes a second per file, so the window closes while
     // the first one runs.
     const QByteArray slowConverter = "#!/bin/sh\nsleep 1\ncp \"$1\" \"$2.part\" && mv \"$2.part\" \"$2\"\n";
-    const QString firstPath = work.filePath("first.txt"), secondPath = work.filePath("second.txt");
-    for (const QString &p : {firstPath, secondPath}) {
-        QFile f(p);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("text\n");
-    }
+    const QString firstPath = work.file("first.txt"), secondPath = work.file("second.txt");
 
     WindowFixture fx;
     Form1 &f = fx.start();
     f.batch().setConverterSource([&] { return slowConverter; });
     f.Text1->setText(work.path());
-    f.AddRow(firstPath);
-    f.AddRow(secondPath);
+    f.fileList().appendRow(firstPath);
+    f.fileList().appendRow(secondPath);
     bool closing = false;
     connect(f.ProgressBar1, &QProgressBar::valueChanged, &f, [&](int v) {
         if (v == 50 && !closing) {
@@ -54,13 +53,13 @@ void TestBatchClose::closingDuringABatch()
     QVERIFY(!f.batch().converting());
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     // The conversion that was running finishes its file; the next never starts.
-    QVERIFY(!QFile::exists(work.filePath("first.png")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work.filePath("first.png")), 10000);
-    QFile png(work.filePath("first.png"));
+    QVERIFY(!QFile::exists(work.at("first.png")));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work.at("first.png")), 10000);
+    QFile png(work.at("first.png"));
     QVERIFY(png.open(QIODevice::ReadOnly));
     QCOMPARE(png.readAll(), QByteArray("text\n"));
     QTest::qWait(1500);
-    QVERIFY(!QFile::exists(work.filePath("second.png")));
+    QVERIFY(!QFile::exists(work.at("second.png")));
 }
 
 QTEST_MAIN(TestBatchClose)

@@ -1,5 +1,6 @@
-#include "ErrorTrap.h"
-#include "support/ScriptedPrompts.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "util/BuildConfig.h"
+#include "util/ErrorTrap.h"
 
 #include <QtTest>
 
@@ -23,7 +24,8 @@ void TestErrorTrap::reportText_data()
     QTest::addColumn<int>("number");
     QTest::addColumn<QString>("expected");
     const QString tail = QStringLiteral("in Glyphpress2021/08/31.Form1.PushButton2_Click at line 112\r\r"
-                                        "Please email screenshot of this message to " GLYPHPRESS_SUPPORT_EMAIL);
+                                        "Please email screenshot of this message to ")
+                         + QLatin1String(kSupportEmail);
     QTest::newRow("with description") << 53 << "File not found\r\n" + tail;
     QTest::newRow("without description") << 12345 << "\r\n" + tail;
 }

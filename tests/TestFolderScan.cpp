@@ -1,8 +1,11 @@
-#include "FileAttributes.h"
-#include "FolderScan.h"
-#include "IntakeCommands.h"
-#include "NativePath.h"
-#include "support/FakeIntakeHost.h"
+#include "intake/FileAttributes.h"
+#include "intake/FolderScan.h"
+#include "intake/IntakeCommands.h"
+#include "tests/support/FakeContext.h"
+#include "tests/support/SettingsSandbox.h"
+#include "tests/support/TempTree.h"
+#include "util/AppError.h"
+#include "util/NativePath.h"
 
 #include <QDir>
 #include <QFile>
@@ -20,6 +23,7 @@ class TestFolderScan : public QObject {
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void init();
     void walkIsBreadthFirst();
     void folderWithoutSubfoldersLeavesTheList();
@@ -38,32 +42,21 @@ private slots:
     void addAllShowsTheBusyPointerWhileScanning();
 
 private:
-    QString make(const QString &relative, const QByteArray &content = "x\n");
-    QString dir(const QString &relative);
-    std::unique_ptr<QTemporaryDir> m_root;
+    QString make(const QString &relative) { return m_root->file(relative); }
+    QString dir(const QString &relative) { return m_root->folder(relative); }
+    std::unique_ptr<TempTree> m_root;
     QString r() const { return m_root->path() + "/"; }
 };
 
+void TestFolderScan::initTestCase()
+{
+    SettingsSandbox::setUp();
+}
+
 void TestFolderScan::init()
 {
-    m_root = std::make_unique<QTemporaryDir>();
-}
-
-QString TestFolderScan::make(const QString &relative, const QByteArray &content)
-{
-    const QString path = r() + relative;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(path));
-    f.write(content);
-    return path;
-}
-
-QString TestFolderScan::dir(const QString &relative)
-{
-    QDir().mkpath(r() + relative);
-    return r() + relative;
+    SettingsSandbox::clear();
+    m_root = std::make_unique<TempTree>();
 }
 
 void TestFolderScan::walkIsBreadthFirst()
@@ -186,9 +179,9 @@ void TestFolderScan::unlistableFoldersRemovedSiblingsStay()
     // A listing seam: "b" is refused for permission, "d" has vanished.
     auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
         if (folder == r() + "b/")
-            return EACCES;
+            return qint32(ErrPermissionDenied);
         if (folder == r() + "d/")
-            return ENOENT;
+            return qint32(ErrFileNotFound);
         return ListFolder(folder, entries, foldersOnly);
     };
     ScriptedPrompts prompts;
@@ -205,10 +198,10 @@ void TestFolderScan::linkLoopListsEachFileOnce()
     make("a/inner.txt");
     QVERIFY(QFile::link(r(), r() + "a/back-to-top"));
     QVERIFY(QFile::link(r() + "a", r() + "a/self"));
-    FakeIntakeHost host;
-    FolderScan scan(host.scripted);
-    AppendFolderTree(host, scan, m_root->path(), "*.txt", true);
-    QCOMPARE(host.rows, QStringList({r() + "top.txt", r() + "a/inner.txt"}));
+    FakeContext fx;
+    FolderScan scan(fx.prompts);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    QCOMPARE(fx.rows, QStringList({r() + "top.txt", r() + "a/inner.txt"}));
 }
 
 void TestFolderScan::getFilesMatchesAnyCaseAndHiddenFiles()
@@ -259,12 +252,12 @@ void TestFolderScan::unusualNamesSurviveUnchanged()
         QVERIFY(fd >= 0);
         ::close(fd);
     }
-    FakeIntakeHost host;
-    FolderScan scan(host.scripted);
-    AppendFolderTree(host, scan, m_root->path(), "*", true);
-    QCOMPARE(host.rows.size(), names.size());
+    FakeContext fx;
+    FolderScan scan(fx.prompts);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*", true);
+    QCOMPARE(fx.rows.size(), names.size());
     QList<QByteArray> back;
-    for (const QString &row : host.rows) {
+    for (const QString &row : fx.rows) {
         QByteArray bytes = EncodePath(row);
         struct stat st;
         QVERIFY2(::stat(bytes.constData(), &st) == 0, bytes.constData());
@@ -280,15 +273,15 @@ void TestFolderScan::unusualNamesSurviveUnchanged()
 void TestFolderScan::addAllShowsTheBusyPointerWhileScanning()
 {
     make("a.txt");
-    FakeIntakeHost host;
-    host.scripted.inputs << "txt" << m_root->path();
-    AddAllFilesOfExtension(host);
-    QCOMPARE(host.busy, QList<bool>({true, false}));
-    QCOMPARE(host.rows, QStringList({r() + "a.txt"}));
+    FakeContext fx;
+    fx.prompts.inputs << "txt" << m_root->path();
+    AddAllFilesOfExtension(fx.context);
+    QCOMPARE(fx.busy, QList<bool>({true, false}));
+    QCOMPARE(fx.rows, QStringList({r() + "a.txt"}));
     // Cancelled at the folder picker: the pointer is never touched.
-    FakeIntakeHost cancelled;
-    cancelled.scripted.inputs << "txt";
-    AddAllFilesOfExtension(cancelled);
+    FakeContext cancelled;
+    cancelled.prompts.inputs << "txt";
+    AddAllFilesOfExtension(cancelled.context);
     QVERIFY(cancelled.busy.isEmpty());
 }
 

@@ -1,5 +1,7 @@
-#include "NativePath.h"
-#include "support/WindowFixture.h"
+#include "tests/support/FakeContext.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WindowFixture.h"
+#include "util/NativePath.h"
 
 #include <QDir>
 #include <QDragEnterEvent>
@@ -36,41 +38,21 @@ private slots:
     void outputFolderPicker();
 
 private:
-    QString make(const QString &relative);
-    QStringList rows(const Form1 &f) const;
+    QString make(const QString &relative) { return m_tree->file(relative); }
     void drop(Form1 &f, QMimeData *data);
-    std::unique_ptr<QTemporaryDir> m_tree;
+    std::unique_ptr<TempTree> m_tree;
     QString t() const { return m_tree->path(); }
 };
 
 void TestIntake::initTestCase()
 {
-    WindowFixture::setUpStore();
+    SettingsSandbox::setUp();
 }
 
 void TestIntake::init()
 {
-    WindowFixture::clearStore();
-    m_tree = std::make_unique<QTemporaryDir>();
-}
-
-QString TestIntake::make(const QString &relative)
-{
-    const QString path = t() + "/" + relative;
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly))
-        qFatal("cannot create %s", qPrintable(path));
-    f.write("text\n");
-    return path;
-}
-
-QStringList TestIntake::rows(const Form1 &f) const
-{
-    QStringList out;
-    for (int i = 1; i <= RowCount(f.ListView1); ++i)
-        out << RowText(f.ListView1, i);
-    return out;
+    SettingsSandbox::clear();
+    m_tree = std::make_unique<TempTree>();
 }
 
 void TestIntake::drop(Form1 &f, QMimeData *data)
@@ -92,7 +74,7 @@ void TestIntake::addAllByExtension()
     Form1 &f = fx.start();
     fx.prompts.inputs << "txt" << t();
     QTest::mouseClick(f.PushButton4, Qt::LeftButton);
-    QCOMPARE(rows(f), QStringList({t() + "/a.txt", t() + "/b.TXT", t() + "/sub/d.txt"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/a.txt", t() + "/b.TXT", t() + "/sub/d.txt"}));
     QCOMPARE(fx.prompts.calls.size(), 2);
     const auto &prompt = fx.prompts.calls[0];
     QCOMPARE(prompt.kind, QStringLiteral("input"));
@@ -104,14 +86,15 @@ void TestIntake::addAllByExtension()
     QCOMPARE(picker.kind, QStringLiteral("folder"));
     QCOMPARE(picker.text, QStringLiteral("Please select folder:"));
     QCOMPARE(picker.defaultAnswer, QString());  // first use: nothing preselected
-    QCOMPARE(fx.settings.read(SettingKey::Extension, ""), QStringLiteral("txt"));
-    QCOMPARE(fx.settings.read(SettingKey::LastFolder, ""), t());
-    QCOMPARE(f.MousePointer(), 0);
+    QVERIFY(fx.settings.contains(SettingKey::Extension));
+    QCOMPARE(fx.settings.read(SettingKey::Extension), QStringLiteral("txt"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolder), t());
+    QCOMPARE(f.mousePointer().value(), 0);
     // The next time: the last answer and folder are offered; rows are added again.
     fx.prompts.inputs << "doc" << t();
     QTest::mouseClick(f.PushButton4, Qt::LeftButton);
     QCOMPARE(fx.prompts.calls[3].defaultAnswer, t());
-    QCOMPARE(rows(f).last(), t() + "/c.doc");
+    QCOMPARE(Rows(f.fileList()).last(), t() + "/c.doc");
 }
 
 void TestIntake::addAllEveryFileWithItsFilters()
@@ -128,7 +111,7 @@ void TestIntake::addAllEveryFileWithItsFilters()
     fx.prompts.inputs << "*" << t();
     QTest::mouseClick(f.PushButton4, Qt::LeftButton);
     // Skipped: "~notes.txt" (leading ~) and ".dotfile.txt" (hidden and archive, 34).
-    QCOMPARE(rows(f), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
+    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
                                    t() + "/deeper/more/README"}));
 }
 
@@ -139,9 +122,9 @@ void TestIntake::cancellingThePickerKeepsTheExtension()
     Form1 &f = fx.start();
     fx.prompts.inputs << "doc";  // then the picker is cancelled
     QTest::mouseClick(f.PushButton4, Qt::LeftButton);
-    QCOMPARE(RowCount(f.ListView1), 0);
-    QCOMPARE(fx.settings.read(SettingKey::Extension, ""), QStringLiteral("doc"));
-    QCOMPARE(fx.settings.read(SettingKey::LastFolder, "unset"), QStringLiteral("unset"));
+    QCOMPARE(f.fileList().rowCount(), 0);
+    QCOMPARE(fx.settings.read(SettingKey::Extension), QStringLiteral("doc"));
+    QCOMPARE(fx.settings.contains(SettingKey::LastFolder), false);
 }
 
 void TestIntake::emptyAnswerEndsTheCommand()
@@ -150,7 +133,7 @@ void TestIntake::emptyAnswerEndsTheCommand()
     Form1 &f = fx.start();
     QTest::mouseClick(f.PushButton4, Qt::LeftButton);  // the prompt cancelled
     QCOMPARE(fx.prompts.calls.size(), 1);
-    QCOMPARE(fx.settings.read(SettingKey::Extension, "unset"), QStringLiteral("unset"));
+    QCOMPARE(fx.settings.contains(SettingKey::Extension), false);
 }
 
 void TestIntake::dropFilesInOrderWithoutFilters()
@@ -159,11 +142,11 @@ void TestIntake::dropFilesInOrderWithoutFilters()
     const QString missing = t() + "/not there.txt";
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.AddRow(a);
+    f.fileList().appendRow(a);
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(missing)});
     drop(f, data);
-    QCOMPARE(rows(f), QStringList({a, c, a, b, missing}));  // a dropped again is added again
+    QCOMPARE(Rows(f.fileList()), QStringList({a, c, a, b, missing}));  // a dropped again is added again
     delete data;
 }
 
@@ -180,7 +163,7 @@ void TestIntake::dropFolderWithFilters()
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(t() + "/drop"), QUrl::fromLocalFile(file)});
     drop(f, data);
-    QCOMPARE(rows(f), QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
+    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
     delete data;
 }
 
@@ -194,7 +177,7 @@ void TestIntake::dropTwoFoldersEachWalkedOnce()
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(t() + "/A"), QUrl::fromLocalFile(t() + "/B")});
     drop(f, data);
-    QCOMPARE(rows(f), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
     delete data;
 }
 
@@ -214,7 +197,7 @@ void TestIntake::dropOfNonFileDataRefused()
     QVERIFY(!enterWeb.isAccepted());
     drop(f, &text);
     drop(f, &web);
-    QCOMPARE(RowCount(f.ListView1), 0);
+    QCOMPARE(f.fileList().rowCount(), 0);
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(make("ok.txt"))});
     QDragEnterEvent enterFiles(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, {});
@@ -239,10 +222,10 @@ void TestIntake::openDialog()
     QFETCH(QStringList, expected);
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.AddRow("/docs/a.txt");
+    f.fileList().appendRow("/docs/a.txt");
     fx.prompts.openFiles << picked;
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(rows(f).mid(1), expected);
+    QCOMPARE(Rows(f.fileList()).mid(1), expected);
     QCOMPARE(fx.prompts.calls.size(), 1);
     QCOMPARE(fx.prompts.calls[0].kind, QStringLiteral("open"));
     QCOMPARE(fx.prompts.calls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));
@@ -259,7 +242,7 @@ void TestIntake::openDialogTooManyFiles()
     Form1 &f = fx.start();
     fx.prompts.openFiles << picked;
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(RowCount(f.ListView1), 0);
+    QCOMPARE(f.fileList().rowCount(), 0);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text,
@@ -270,16 +253,16 @@ void TestIntake::openDialogTooManyFiles()
     fx.prompts.calls.clear();
     fx.prompts.openFiles << picked.mid(0, 900);
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(RowCount(f.ListView1), 900);
+    QCOMPARE(f.fileList().rowCount(), 900);
     QVERIFY(fx.prompts.messages().isEmpty());
     // Exactly at the edge: 29,998 characters and the two closing NULs fill the buffer.
     const QString name = QString(14996, 'n');
     fx.prompts.openFiles << QStringList{"/d/" + name + "1", "/d/" + name + "2"};
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(RowCount(f.ListView1), 902);
+    QCOMPARE(f.fileList().rowCount(), 902);
     fx.prompts.openFiles << QStringList{"/d/" + name + "1", "/d/" + name + "22"};
     QTest::mouseClick(f.PushButton1, Qt::LeftButton);
-    QCOMPARE(RowCount(f.ListView1), 902);
+    QCOMPARE(f.fileList().rowCount(), 902);
     QCOMPARE(fx.prompts.messages().size(), 1);
 }
 
@@ -290,8 +273,8 @@ void TestIntake::outputFolderPicker()
     fx.prompts.inputs << "/data/";
     QTest::mouseClick(f.PushButton7, Qt::LeftButton);
     QCOMPARE(f.Text1->text(), QStringLiteral("/data/"));
-    QCOMPARE(fx.settings.read(SettingKey::LastFolderDot, ""), QStringLiteral("/data"));
-    QCOMPARE(fx.settings.read(SettingKey::OutputFolder, ""), QStringLiteral("/data/"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolderDot), QStringLiteral("/data"));
+    QCOMPARE(fx.settings.read(SettingKey::OutputFolder), QStringLiteral("/data/"));
     QCOMPARE(fx.prompts.calls.last().defaultAnswer, QString());
     fx.prompts.inputs << "/";
     QTest::mouseClick(f.PushButton7, Qt::LeftButton);
@@ -302,7 +285,7 @@ void TestIntake::outputFolderPicker()
     fx.prompts.inputs << "/" + QString(259, 'x');
     QTest::mouseClick(f.PushButton7, Qt::LeftButton);
     QCOMPARE(f.Text1->text(), QStringLiteral("/"));
-    QCOMPARE(fx.settings.read(SettingKey::LastFolderDot, ""), QStringLiteral("/"));
+    QCOMPARE(fx.settings.read(SettingKey::LastFolderDot), QStringLiteral("/"));
 }
 
 QTEST_MAIN(TestIntake)

@@ -1,7 +1,7 @@
-#include "CharProps.h"
-#include "Converter.h"
-#include "FontSet.h"
-#include "LineLayout.h"
+#include "renderer/CharProps.h"
+#include "renderer/Converter.h"
+#include "renderer/FontSet.h"
+#include "renderer/LineLayout.h"
 
 #include <QtTest>
 

@@ -1,6 +1,7 @@
-#include "FileHelpers.h"
-#include "ProgressBar.h"
-#include "support/WindowFixture.h"
+#include "app/ProgressBar.h"
+#include "tests/support/FakeContext.h"
+#include "tests/support/WindowFixture.h"
+#include "util/FileHelpers.h"
 
 #include <QGroupBox>
 #include <QHeaderView>
@@ -38,27 +39,18 @@ private slots:
     void movesWithoutAPressChangeNothing();
 
 private:
-    QStringList rows(const Form1 &f) const;
     QPoint rowCenter(Form1 &f, int position) const;
     Form1 &windowWithRows(WindowFixture &fx, const QStringList &paths);
 };
 
 void TestMainWindow::initTestCase()
 {
-    WindowFixture::setUpStore();
+    SettingsSandbox::setUp();
 }
 
 void TestMainWindow::init()
 {
-    WindowFixture::clearStore();
-}
-
-QStringList TestMainWindow::rows(const Form1 &f) const
-{
-    QStringList out;
-    for (int i = 1; i <= RowCount(f.ListView1); ++i)
-        out << RowText(f.ListView1, i);
-    return out;
+    SettingsSandbox::clear();
 }
 
 QPoint TestMainWindow::rowCenter(Form1 &f, int position) const
@@ -70,7 +62,7 @@ Form1 &TestMainWindow::windowWithRows(WindowFixture &fx, const QStringList &path
 {
     Form1 &f = fx.start();
     for (const QString &p : paths)
-        f.AddRow(p);
+        f.fileList().appendRow(p);
     return f;
 }
 
@@ -133,7 +125,7 @@ void TestMainWindow::windowAndList()
     QCOMPARE(f.ListView1->toolTip(),
              QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                             "Move | line to right and out of window to reveal full names."));
-    QCOMPARE(RowCount(f.ListView1), 0);
+    QCOMPARE(f.fileList().rowCount(), 0);
     QVERIFY(fx.prompts.calls.isEmpty());
 }
 
@@ -146,7 +138,8 @@ void TestMainWindow::firstStartWithEmptyStore()
     QVERIFY(f.Frame4->isEnabled());
     QCOMPARE(f.Text1->text(), GetDesktopFolder());
     QVERIFY(f.Text1->text().endsWith('/'));
-    QCOMPARE(fx.settings.read(SettingKey::OutputFolder, "unset"), GetDesktopFolder());
+    QVERIFY(fx.settings.contains(SettingKey::OutputFolder));
+    QCOMPARE(fx.settings.read(SettingKey::OutputFolder), GetDesktopFolder());
 }
 
 void TestMainWindow::restoreStoredOptions_data()
@@ -171,9 +164,9 @@ void TestMainWindow::restoreStoredOptions()
     QFETCH(bool, chosen1);
     QFETCH(bool, chosen2);
     QFETCH(int, reportLine);
-    WindowFixture::storeValue("Option1", stored1);
-    WindowFixture::storeValue("Option2", stored2);
-    WindowFixture::storeValue("Output Folder", "/some/where/");
+    SettingsSandbox::store(SettingKey::Option1, stored1);
+    SettingsSandbox::store(SettingKey::Option2, stored2);
+    SettingsSandbox::store(SettingKey::OutputFolder, "/some/where/");
     WindowFixture fx;
     Form1 &f = fx.start();
     QCOMPARE(f.Option1->isChecked(), chosen1);
@@ -195,12 +188,12 @@ void TestMainWindow::optionClicksStoreBothOptions()
     WindowFixture fx;
     Form1 &f = fx.start();
     QTest::mouseClick(f.Option2, Qt::LeftButton);
-    QCOMPARE(fx.settings.read(SettingKey::Option1, ""), QStringLiteral("False"));
-    QCOMPARE(fx.settings.read(SettingKey::Option2, ""), QStringLiteral("True"));
+    QCOMPARE(fx.settings.read(SettingKey::Option1), QStringLiteral("False"));
+    QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("True"));
     QVERIFY(!f.Frame4->isEnabled());
     QTest::mouseClick(f.Option1, Qt::LeftButton);
-    QCOMPARE(fx.settings.read(SettingKey::Option1, ""), QStringLiteral("True"));
-    QCOMPARE(fx.settings.read(SettingKey::Option2, ""), QStringLiteral("False"));
+    QCOMPARE(fx.settings.read(SettingKey::Option1), QStringLiteral("True"));
+    QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("False"));
     QVERIFY(f.Frame4->isEnabled());
     // The next start restores what was stored.
     WindowFixture again;
@@ -213,12 +206,12 @@ void TestMainWindow::everyKeystrokeStoresTheFolder()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.Text1->clear();
-    QCOMPARE(fx.settings.read(SettingKey::OutputFolder, "unset"), QString());
+    QCOMPARE(fx.settings.read(SettingKey::OutputFolder), QString());
     const QString path = QStringLiteral("/a/b/c");
     f.Text1->setFocus();
     for (int i = 0; i < path.size(); ++i) {
         QTest::keyClick(f.Text1, path.at(i).toLatin1());
-        QCOMPARE(fx.settings.read(SettingKey::OutputFolder, "unset"), path.left(i + 1));
+        QCOMPARE(fx.settings.read(SettingKey::OutputFolder), path.left(i + 1));
     }
     WindowFixture again;
     QCOMPARE(again.start().Text1->text(), path);
@@ -231,8 +224,8 @@ void TestMainWindow::deleteRemovesTheSelectedRow()
     f.ListView1->setFocus();
     QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
     QTest::keyClick(f.ListView1, Qt::Key_Delete, Qt::ShiftModifier);
-    QCOMPARE(rows(f), QStringList({"/a.txt", "/c.txt"}));
-    QCOMPARE(RowText(f.ListView1, 2), QStringLiteral("/c.txt"));
+    QCOMPARE(Rows(f.fileList()), QStringList({"/a.txt", "/c.txt"}));
+    QCOMPARE(f.fileList().rowText(2), QStringLiteral("/c.txt"));
 }
 
 void TestMainWindow::doubleClickAnywhereRemovesTheSelectedRow()
@@ -242,7 +235,7 @@ void TestMainWindow::doubleClickAnywhereRemovesTheSelectedRow()
     QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 1));
     // On the empty space below the rows: the selected row goes.
     QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
-    QCOMPARE(rows(f), QStringList({"/b.txt", "/c.txt"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"/b.txt", "/c.txt"}));
     QVERIFY(fx.prompts.calls.isEmpty());
 }
 
@@ -252,10 +245,10 @@ void TestMainWindow::emptyListIgnoresDeleteAndDoubleClick()
     Form1 &f = fx.start();
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
     QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
-    QCOMPARE(RowCount(f.ListView1), 0);
-    f.AddRow("/only.txt");  // a row, none selected: nothing to remove
+    QCOMPARE(f.fileList().rowCount(), 0);
+    f.fileList().appendRow("/only.txt");  // a row, none selected: nothing to remove
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
-    QCOMPARE(RowCount(f.ListView1), 1);
+    QCOMPARE(f.fileList().rowCount(), 1);
 }
 
 void TestMainWindow::clearListEmptiesAThousandRows()
@@ -263,9 +256,9 @@ void TestMainWindow::clearListEmptiesAThousandRows()
     WindowFixture fx;
     Form1 &f = fx.start();
     for (int i = 0; i < 1000; ++i)
-        f.AddRow(QStringLiteral("/docs/file%1.txt").arg(i));
+        f.fileList().appendRow(QStringLiteral("/docs/file%1.txt").arg(i));
     QTest::mouseClick(f.PushButton9, Qt::LeftButton);
-    QCOMPARE(RowCount(f.ListView1), 0);
+    QCOMPARE(f.fileList().rowCount(), 0);
     QVERIFY(fx.prompts.calls.isEmpty());
 }
 
@@ -274,18 +267,18 @@ void TestMainWindow::busyPointerBlocksEditing()
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
     QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
-    f.setMousePointer(Form1::PointerBusy);
+    f.mousePointer().set(MousePointer::Busy);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
     QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
     QTest::mouseClick(f.PushButton9, Qt::LeftButton);
-    QCOMPARE(rows(f), QStringList({"/a.txt", "/b.txt", "/c.txt"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"/a.txt", "/b.txt", "/c.txt"}));
     QTest::mouseMove(f.ListView1->viewport(), rowCenter(f, 3));
-    QCOMPARE(f.MousePointer(), int(Form1::PointerBusy));  // a move leaves the busy pointer
-    f.setMousePointer(Form1::PointerDefault);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Busy));  // a move leaves the busy pointer
+    f.mousePointer().set(MousePointer::Default);
     QVERIFY(!QApplication::overrideCursor());
     QTest::keyClick(f.ListView1, Qt::Key_Delete);
-    QCOMPARE(RowCount(f.ListView1), 2);
+    QCOMPARE(f.fileList().rowCount(), 2);
 }
 
 void TestMainWindow::dragFirstRowDownOneByOne()
@@ -297,7 +290,7 @@ void TestMainWindow::dragFirstRowDownOneByOne()
     for (int p = 2; p <= 4; ++p)
         QTest::mouseMove(vp, rowCenter(f, p));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 4));
-    QCOMPARE(rows(f), QStringList({"B", "C", "D", "A", "E"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"B", "C", "D", "A", "E"}));
     QCOMPARE(f.ListView1->selectedItems().value(0), f.ListView1->topLevelItem(3));
 }
 
@@ -310,7 +303,7 @@ void TestMainWindow::fastMoveSwapsWithTheRowUnderThePointer()
     QTest::mouseMove(vp, rowCenter(f, 4));
     QTest::mouseMove(vp, QPoint(rowCenter(f, 4).x(), 160));  // empty area below the rows
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(rowCenter(f, 4).x(), 160));
-    QCOMPARE(rows(f), QStringList({"D", "B", "C", "A"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"D", "B", "C", "A"}));
 }
 
 void TestMainWindow::equalTextsNeverSwap()
@@ -320,10 +313,10 @@ void TestMainWindow::equalTextsNeverSwap()
     QWidget *vp = f.ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 2));
-    QCOMPARE(rows(f), QStringList({"/same.txt", "/same.txt", "/other.txt"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"/same.txt", "/same.txt", "/other.txt"}));
     QTest::mouseMove(vp, rowCenter(f, 3));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 3));
-    QCOMPARE(rows(f), QStringList({"/other.txt", "/same.txt", "/same.txt"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"/other.txt", "/same.txt", "/same.txt"}));
 }
 
 void TestMainWindow::movesWithoutAPressChangeNothing()
@@ -334,7 +327,7 @@ void TestMainWindow::movesWithoutAPressChangeNothing()
     QTest::mouseClick(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 2));
     QTest::mouseMove(vp, rowCenter(f, 3));
-    QCOMPARE(rows(f), QStringList({"A", "B", "C"}));
+    QCOMPARE(Rows(f.fileList()), QStringList({"A", "B", "C"}));
 }
 
 QTEST_MAIN(TestMainWindow)

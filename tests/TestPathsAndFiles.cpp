@@ -1,7 +1,7 @@
-#include "AppError.h"
-#include "FileHelpers.h"
-#include "OutputPath.h"
-#include "Paths.h"
+#include "convert/OutputPath.h"
+#include "util/AppError.h"
+#include "util/FileHelpers.h"
+#include "util/Paths.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,6 +25,8 @@ private slots:
     void removeExtension();
     void cleanPath_data();
     void cleanPath();
+    void trailingSlash_data();
+    void trailingSlash();
     void positionsBeyond32767Overflow();
     void outputNames_data();
     void outputNames();
@@ -110,6 +112,29 @@ void TestPathsAndFiles::cleanPath()
     QFETCH(QString, path);
     QFETCH(QString, expected);
     QCOMPARE(CleanPath(path), expected);
+}
+
+void TestPathsAndFiles::trailingSlash_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("with");
+    QTest::addColumn<QString>("without");
+    QTest::newRow("folder") << "/docs" << "/docs/" << "/docs";
+    QTest::newRow("folder with slash") << "/docs/" << "/docs/" << "/docs";
+    QTest::newRow("several slashes") << "/docs//" << "/docs//" << "/docs";
+    QTest::newRow("root") << "/" << "/" << "/";
+    QTest::newRow("only slashes") << "///" << "///" << "/";
+    QTest::newRow("relative") << "a" << "a/" << "a";
+    QTest::newRow("empty") << "" << "/" << "";
+}
+
+void TestPathsAndFiles::trailingSlash()
+{
+    QFETCH(QString, path);
+    QFETCH(QString, with);
+    QFETCH(QString, without);
+    QCOMPARE(WithTrailingSlash(path), with);
+    QCOMPARE(WithoutTrailingSlash(path), without);
 }
 
 void TestPathsAndFiles::positionsBeyond32767Overflow()

@@ -1,4 +1,4 @@
-#include "PngWriter.h"
+#include "renderer/PngWriter.h"
 
 #include <QImage>
 #include <QRandomGenerator>

@@ -1,9 +1,10 @@
-#include "ProgressSink.h"
-#include "RunAndWait.h"
+#include "convert/RunAndWait.h"
+#include "util/ProgressSink.h"
 
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 using namespace glyphpress;
@@ -53,6 +54,7 @@ private slots:
     void shortRoundsAgainstARealProcess_data();
     void shortRoundsAgainstARealProcess();
     void firstCaptionAfterFiveSeconds();
+    void cancelledWaitReturnsAndLaterWaitsWait();
 };
 
 void TestRunAndWait::programThatCannotStart_data()
@@ -80,7 +82,7 @@ void TestRunAndWait::programThatCannotStart()
     QElapsedTimer t;
     t.start();
     // Rounds of ten seconds: any round waited would show.
-    QCOMPARE(RunAndWait(program, {}, 0, &bar, "cap", 25, 4, WaitTiming{10000}), expected);
+    QCOMPARE(RunAndWait(program, {}, &bar, "cap", 25, 4, nullptr, WaitTiming{10000}), expected);
     QVERIFY(t.elapsed() < 5000);
     QVERIFY(bar.texts.isEmpty() && bar.values.isEmpty());
 }
@@ -88,13 +90,13 @@ void TestRunAndWait::programThatCannotStart()
 void TestRunAndWait::exitStatusAndCaptionRestored()
 {
     RecordingSink bar;
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 7"}, 0, &bar, "Processing: a.txt", 50, 2), 7);
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 7"}, &bar, "Processing: a.txt", 50, 2), 7);
     QCOMPARE(bar.texts, QStringList({"Processing: a.txt"}));  // never extended, given caption back
     QVERIFY(bar.values.isEmpty());
     RecordingSink empty;
-    QCOMPARE(RunAndWait("/bin/true", {}, 0, &empty, "", 0, 1), 0);
+    QCOMPARE(RunAndWait("/bin/true", {}, &empty, "", 0, 1), 0);
     QCOMPARE(empty.texts, QStringList({"Progress Bar"}));
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 3"}, 0, nullptr, "", 0, 1), 3);  // no bar: only the wait
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 3"}, nullptr, "", 0, 1), 3);  // no bar: only the wait
 }
 
 void TestRunAndWait::nudgeStepByCount_data()
@@ -176,8 +178,8 @@ void TestRunAndWait::shortRoundsAgainstARealProcess()
             f.open(QIODevice::WriteOnly);
         }
     };
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done", "sh", flag}, 0, &bar, caption,
-                        50, 2, WaitTiming{2}),
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done", "sh", flag}, &bar, caption, 50,
+                        2, nullptr, WaitTiming{2}),
              0);
     QVERIFY(bar.texts.size() > 2);
     QCOMPARE(bar.texts.first(), first);
@@ -191,11 +193,29 @@ void TestRunAndWait::firstCaptionAfterFiveSeconds()
 {
     // Real rounds of 100 ms: the first extended caption comes with round 50.
     RecordingSink bar;
-    QCOMPARE(RunAndWait("/bin/sleep", {"5.4"}, 0, &bar, "Processing: slow.txt", 100, 1), 0);
+    QCOMPARE(RunAndWait("/bin/sleep", {"5.4"}, &bar, "Processing: slow.txt", 100, 1), 0);
     QVERIFY(bar.texts.size() >= 2);
     QCOMPARE(bar.texts.first(), QStringLiteral("Processing: slow.txt, Please wait.. 0"));
     QVERIFY2(bar.textTimes.first() >= 4900, qPrintable(QString::number(bar.textTimes.first())));
     QCOMPARE(bar.texts.last(), QStringLiteral("Processing: slow.txt"));
+}
+
+void TestRunAndWait::cancelledWaitReturnsAndLaterWaitsWait()
+{
+    QTemporaryDir dir;
+    const QString marker = dir.filePath("finished");
+    bool cancelled = false;
+    QTimer::singleShot(200, [&] { cancelled = true; });
+    RecordingSink bar;
+    // The wait returns once cancelled; the program runs on and finishes by itself.
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 1; touch \"$1\"", "sh", marker}, &bar, "c", 0, 1, &cancelled), 0);
+    QVERIFY(!QFile::exists(marker));
+    QCOMPARE(bar.text, QStringLiteral("c"));
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+    // A cancelled wait is that caller's alone: the next one waits for its program.
+    bool notCancelled = false;
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notCancelled), 4);
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 5"}, nullptr, "", 0, 1), 5);
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)

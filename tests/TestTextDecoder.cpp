@@ -1,4 +1,4 @@
-#include "TextDecoder.h"
+#include "renderer/TextDecoder.h"
 
 #include <QtTest>
 

@@ -1,4 +1,4 @@
-#include "AppError.h"
+#include "util/AppError.h"
 
 #include <cerrno>
 #include <cstring>
@@ -21,25 +21,28 @@ AppError AppError::fromNumber(qint32 number)
     case ErrPathNotFound:
         return {number, QStringLiteral("Path not found")};
     default:
+        if (number > ErrSystemBase && number < ErrSystemBase + 4096)
+            return {number, QString::fromLocal8Bit(std::strerror(number - ErrSystemBase))};
         return {number, QString()};
     }
 }
 
-AppError AppError::fromErrno(int err)
+qint32 ErrorNumberFromErrno(int err)
 {
     switch (err) {
     case ENOENT:
-        return fromNumber(ErrFileNotFound);
+        return ErrFileNotFound;
     case EACCES:
     case EPERM:
     case EROFS:
-        return fromNumber(ErrPermissionDenied);
+    case ENOEXEC:
+        return ErrPermissionDenied;
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-        return fromNumber(ErrPathNotFound);
+        return ErrPathNotFound;
     default:
-        return {1000 + err, QString::fromLocal8Bit(std::strerror(err))};
+        return ErrSystemBase + err;
     }
 }
 

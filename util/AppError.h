@@ -8,13 +8,14 @@ namespace glyphpress {
 
 // Error numbers the commands report.
 enum ErrorNumber : qint32 {
-    ErrInvalidArgument = 5,   // invalid procedure call or argument
+    ErrInvalidArgument = 5,  // invalid procedure call or argument
     ErrOverflow = 6,
     ErrTypeMismatch = 13,
     ErrFileNotFound = 53,
     ErrPermissionDenied = 70,
     ErrPathNotFound = 76,
-    ErrDialogBufferTooSmall = 20476,
+    // Any other failure of the system: this base plus its errno.
+    ErrSystemBase = 1000,
 };
 
 // An error as the error report shows it: a number and a description.
@@ -23,10 +24,12 @@ struct AppError {
     QString description;
 
     static AppError fromNumber(qint32 number);
-    // Maps an operating-system errno to the numbers above; others keep the
-    // system's own text.
-    static AppError fromErrno(int err);
 };
+
+// The one mapping from an errno to the numbers above: a missing file,
+// permission, a missing or unusable path; any other errno becomes
+// ErrSystemBase plus the errno, described by the system's own text.
+qint32 ErrorNumberFromErrno(int err);
 
 // Raised by operations whose errors reach the calling command, and caught by
 // that command's ErrorTrap.
@@ -47,7 +50,7 @@ private:
 
 [[noreturn]] inline void raiseErrno(int err)
 {
-    throw ErrorRaised(AppError::fromErrno(err));
+    raise(ErrorNumberFromErrno(err));
 }
 
 } // namespace glyphpress

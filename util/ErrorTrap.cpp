@@ -1,10 +1,7 @@
-#include "ErrorTrap.h"
+#include "util/ErrorTrap.h"
 
-#include "Prompts.h"
-
-#ifndef GLYPHPRESS_SUPPORT_EMAIL
-#error "GLYPHPRESS_SUPPORT_EMAIL is set by the build"
-#endif
+#include "util/BuildConfig.h"
+#include "util/Prompts.h"
 
 namespace glyphpress {
 
@@ -17,7 +14,7 @@ QString ErrorReportText(const QString &location, const AppError &error, int line
 {
     return error.description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line)
            + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ")
-           + QStringLiteral(GLYPHPRESS_SUPPORT_EMAIL);
+           + QLatin1String(kSupportEmail);
 }
 
 void ReportError(Prompts &prompts, const QString &location, const AppError &error, int line)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "AppError.h"
+#include "util/AppError.h"
 
 #include <QString>
 

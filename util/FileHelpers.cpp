@@ -1,7 +1,9 @@
-#include "FileHelpers.h"
+#include "util/FileHelpers.h"
 
-#include "AppError.h"
-#include "NativePath.h"
+#include "util/AppError.h"
+#include "util/NativePath.h"
+#include "util/Paths.h"
+#include "util/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QStandardPaths>
@@ -44,13 +46,9 @@ bool IsExistingFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
-    const int fd = ::open(native(path).constData(), O_PATH | O_CLOEXEC);
-    if (fd < 0)
-        return false;
+    const UniqueFd fd(::open(native(path).constData(), O_PATH | O_CLOEXEC));
     struct stat st;
-    const bool ok = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);
-    ::close(fd);
-    return ok;
+    return fd && ::fstat(fd.get(), &st) == 0 && !S_ISDIR(st.st_mode);
 }
 
 void WriteBytesToFile(const QByteArray &bytes, const QString &path)
@@ -59,8 +57,8 @@ void WriteBytesToFile(const QByteArray &bytes, const QString &path)
     if (PathExists(path))
         return;
     // O_EXCL: a file that appeared since the check is not overwritten either.
-    const int fd = ::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0) {
+    UniqueFd fd(::open(native(path).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (!fd) {
         const int err = errno;
         if (err == EEXIST)
             return;
@@ -73,24 +71,27 @@ void WriteBytesToFile(const QByteArray &bytes, const QString &path)
     const char *p = bytes.constData();
     qsizetype left = bytes.size();
     while (left > 0) {
-        const ssize_t n = ::write(fd, p, static_cast<size_t>(left));
+        const ssize_t n = ::write(fd.get(), p, static_cast<size_t>(left));
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            const int err = errno;
-            ::close(fd);
-            raiseErrno(err);
+            raiseErrno(errno);
         }
         p += n;
         left -= n;
     }
-    if (::close(fd) != 0)
+    if (fd.close() != 0)
         raiseErrno(errno);
 }
 
 void KillFile(const QString &path)
 {
     Yield();
+    RemoveFileQuietly(path);
+}
+
+void RemoveFileQuietly(const QString &path)
+{
     if (::unlink(native(path).constData()) == 0)
         return;
     try {
@@ -130,7 +131,7 @@ QString GetDesktopFolder()
     const QString desktop = GetSpecialFolderPath(0);
     if (desktop.isEmpty())
         raise(ErrInvalidArgument);
-    return desktop.endsWith(QLatin1Char('/')) ? desktop : desktop + QLatin1Char('/');
+    return WithTrailingSlash(desktop);
 }
 
 } // namespace glyphpress

@@ -19,6 +19,9 @@ bool IsExistingFile(const QString &path);
 void WriteBytesToFile(const QByteArray &bytes, const QString &path);
 // Deletes one file by name; never fails. Yields to the window's events first.
 void KillFile(const QString &path);
+// The same without the yield, for clean-up that must not run window events
+// (a destructor, a failed step).
+void RemoveFileQuietly(const QString &path);
 // Deletes one file, also one without write permission. Raises its errors.
 void ForceDeleteFile(const QString &path);
 // The desktop folder (0 is the only folder number this program asks for);

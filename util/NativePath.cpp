@@ -1,6 +1,6 @@
-#include "NativePath.h"
+#include "util/NativePath.h"
 
-#include "Utf8Sequence.h"
+#include "util/Utf8Sequence.h"
 
 namespace glyphpress {
 

@@ -1,6 +1,6 @@
-#include "Paths.h"
+#include "util/Paths.h"
 
-#include "AppError.h"
+#include "util/AppError.h"
 
 namespace glyphpress {
 
@@ -45,6 +45,19 @@ QString CleanPath(const QString &path)
     QString result = path;
     result.replace(QStringLiteral("//"), QStringLiteral("/"));
     return result;
+}
+
+QString WithTrailingSlash(const QString &path)
+{
+    return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
+}
+
+QString WithoutTrailingSlash(const QString &path)
+{
+    qsizetype end = path.size();
+    while (end > 1 && path.at(end - 1) == QLatin1Char('/'))
+        --end;
+    return path.left(end);
 }
 
 } // namespace glyphpress

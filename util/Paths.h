@@ -16,4 +16,9 @@ QString RemoveExtension(const QString &name);
 // Folds "//" into "/" in one pass from left to right.
 QString CleanPath(const QString &path);
 
+// The path with one "/" at its end (added only when it has none).
+QString WithTrailingSlash(const QString &path);
+// The path without its trailing "/"s; the root "/" stays itself.
+QString WithoutTrailingSlash(const QString &path);
+
 } // namespace glyphpress

@@ -1,4 +1,4 @@
-#include "Prompts.h"
+#include "util/Prompts.h"
 
 namespace glyphpress {
 

@@ -1,9 +1,9 @@
 // libFuzzer target: decoding by byte-order mark, measuring, and laying out
 // every line, with the checks that tie them together.
-#include "CharProps.h"
-#include "FontSet.h"
-#include "LineLayout.h"
-#include "TextDecoder.h"
+#include "renderer/CharProps.h"
+#include "renderer/FontSet.h"
+#include "renderer/LineLayout.h"
+#include "renderer/TextDecoder.h"
 
 #include <cmath>
 #include <cstdlib>

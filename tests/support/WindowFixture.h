@@ -1,25 +1,16 @@
 #pragma once
 
-#include "Form1.h"
-#include "SettingsStore.h"
-#include "support/ScriptedPrompts.h"
-
-#include <QSettings>
-#include <QString>
-#include <QTemporaryDir>
+#include "app/FileList.h"
+#include "app/Form1.h"
+#include "tests/support/ScriptedPrompts.h"
+#include "tests/support/SettingsSandbox.h"
+#include "util/SettingsStore.h"
 
 #include <memory>
 
-// A main window over scripted prompts and a settings store in a throwaway
-// folder. Call setUpStore() once per process, before any store is opened.
+// A main window over scripted prompts and the sandboxed settings store
+// (SettingsSandbox::setUp() first), started as the program starts it.
 struct WindowFixture {
-    static QTemporaryDir &storeFolder();
-    static void setUpStore();
-    static QString storeFile();
-    static void clearStore();
-    // Writes a raw value into the store file, as an earlier run would have.
-    static void storeValue(const QString &key, const QString &value);
-
     ScriptedPrompts prompts;
     glyphpress::SettingsStore settings;
     std::unique_ptr<glyphpress::Form1> form;

@@ -1,0 +1,15 @@
+#pragma once
+
+#include "util/SettingsStore.h"
+
+#include <QString>
+
+// Points the settings store of this process at a throwaway folder. Call
+// setUp() once per process, before any store is opened.
+struct SettingsSandbox {
+    static void setUp();
+    // Removes every stored value, as on a first start.
+    static void clear();
+    // Writes a value as an earlier run would have stored it.
+    static void store(glyphpress::SettingKey key, const QString &value);
+};

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QTemporaryDir>
+
+// A throwaway folder tree for one test: files and folders made by relative
+// path, removed with the object.
+class TempTree {
+public:
+    // The tree's root, without a trailing "/".
+    QString path() const { return m_dir.path(); }
+    // The root's path with a relative path appended.
+    QString at(const QString &relative) const { return m_dir.path() + QLatin1Char('/') + relative; }
+    // Writes a file (and the folders on its way); returns its full path.
+    QString file(const QString &relative, const QByteArray &content = "text\n") const;
+    // Makes a folder (and those on its way); returns its full path.
+    QString folder(const QString &relative) const;
+
+private:
+    QTemporaryDir m_dir;
+};

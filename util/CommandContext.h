@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+namespace glyphpress {
+
+class ProgressSink;
+class Prompts;
+class SettingsStore;
+
+// The file list as the commands see it: one full path per row, appended at
+// the end, read by position from 1 to the row count.
+class FileRows {
+public:
+    virtual ~FileRows() = default;
+    virtual int rowCount() const = 0;
+    // Raises invalid argument (5) for a position outside 1 .. row count.
+    virtual QString rowText(int position) const = 0;
+    virtual void appendRow(const QString &path) = 0;
+    // Appends many rows in one insertion.
+    virtual void appendRows(const QStringList &paths) = 0;
+};
+
+// The save options: into one output folder, or beside each source.
+class SaveOptions {
+public:
+    virtual ~SaveOptions() = default;
+    virtual bool saveToFolder() const = 0;
+    virtual bool saveBesideSource() const = 0;
+    virtual QString outputFolder() const = 0;
+    virtual void setOutputFolder(const QString &folder) = 0;
+};
+
+// The busy pointer shown over the whole window while a long command runs.
+class BusyPointer {
+public:
+    virtual ~BusyPointer() = default;
+    virtual void setBusy(bool busy) = 0;
+};
+
+// What a command works with: the prompts, the settings, the file list, the
+// save options, the progress bar and the busy pointer, and the window that
+// owns the dialogs it opens.
+struct CommandContext {
+    Prompts &prompts;
+    SettingsStore &settings;
+    FileRows &files;
+    SaveOptions &saveOptions;
+    ProgressSink &progress;
+    BusyPointer &busyPointer;
+    QWidget *owner = nullptr;
+};
+
+} // namespace glyphpress

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QSettings>
+#include <QString>
+
+namespace glyphpress {
+
+// Every value the program keeps between runs.
+enum class SettingKey { OutputFolder, Option1, Option2, Extension, LastFolder, LastFolderDot, Snapshot };
+
+// One row of the settings table: the key's name in the store and the value a
+// read gives while nothing is stored. A default may need work to find (the
+// desktop folder), so it is a function; it may raise, and the reading
+// command reports that.
+struct SettingDefinition {
+    SettingKey key;
+    const char *name;
+    QString (*defaultValue)();
+};
+
+// The table's row of a key.
+const SettingDefinition &DefinitionOf(SettingKey key);
+
+// The per-user store: an INI file "Varnholt.ini" in the user's configuration
+// folder, every value under the section "Glyphpress Software". Values are
+// text; every write reaches the file at once.
+class SettingsStore {
+public:
+    SettingsStore();
+
+    // The stored text, or the key's default when nothing is stored.
+    QString read(SettingKey key) const;
+    // The stored value as a Boolean (ToBoolean); raises type mismatch (13)
+    // for text that is no Boolean.
+    bool readBoolean(SettingKey key) const;
+    bool contains(SettingKey key) const;
+    void write(SettingKey key, const QString &value);
+
+private:
+    mutable QSettings m_settings;
+};
+
+// "True" or "False", as Booleans are stored.
+QString BooleanText(bool value);
+// The text-to-Boolean conversion of stored values: "True" and "False" in any
+// letter case, or any number (zero is false). Raises type mismatch (13) for
+// anything else.
+bool ToBoolean(const QString &text);
+
+} // namespace glyphpress
