@@ -13,7 +13,7 @@ namespace glyphpress {
 void BatchDriver::abandon()
 {
     m_abandoned = true;
-    m_converter.remove();
+    m_converter.discard();
 }
 
 void BatchDriver::convertList()

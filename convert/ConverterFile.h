@@ -28,11 +28,11 @@ public:
     // Deletes the converter and its folder, yielding to the window's events
     // first; never fails.
     void remove();
-
-private:
-    // The same without the yield (the destructor's clean-up).
+    // The same without the yield: clean-up from a destructor or while the
+    // window closes, where no further window event may run.
     void discard();
 
+private:
     QString m_folder;
     QString m_path;
 };

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <fcntl.h>
 #include <new>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,14 +21,22 @@ namespace rasterline {
 
 std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. Only a regular
+    // file is read: a FIFO, a device (/dev/zero never ends) or a folder is
+    // refused before a byte is read.
+    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     if (!fd)
         return Failure{ExitStatus::InputUnreadable, "cannot open the input file", errno};
-    std::optional<Failure> failure;
     struct stat st;
+    if (::fstat(fd.get(), &st) != 0)
+        return Failure{ExitStatus::InputUnreadable, "cannot read the input file", errno};
+    if (S_ISDIR(st.st_mode))
+        return Failure{ExitStatus::InputUnreadable, "the input is a folder", EISDIR};
+    if (!S_ISREG(st.st_mode))
+        return Failure{ExitStatus::InputUnreadable, "the input is not a regular file", 0};
+    std::optional<Failure> failure;
     try {
-        if (::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode))
-            bytes.reserve(static_cast<std::size_t>(st.st_size));
+        bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
             const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
@@ -42,7 +51,9 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
             bytes.append(buffer, static_cast<std::size_t>(n));
         }
     } catch (const std::bad_alloc &) {
-        failure = Failure{ExitStatus::InputUnreadable, "the input file is too large to hold in memory", ENOMEM};
+        failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
+    } catch (const std::length_error &) {
+        failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
     }
     return failure;
 }
@@ -99,8 +110,11 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
             std::min<std::int64_t>(flushRows, std::int64_t(size.height) - canvas.top()));
         flush(rows);
     }
-    if (!png.finish())
+    if (!png.finish()) {
+        if (png.outOfMemory())
+            return Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
         return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", png.error()};
+    }
     return out.commit();
 }
 

@@ -14,6 +14,10 @@ enum class ExitStatus : int {
     NoFont = 6,             // fontconfig found no usable face at all
 };
 
+// The diagnosis of every allocation failure: the text, its layout or its
+// image does not fit in memory. Status InputUnreadable, as documented.
+inline constexpr const char *kTooLargeForMemory = "the text is too large to hold in memory";
+
 // A failure with its status and one line of diagnosis for standard error.
 struct Failure {
     ExitStatus status;

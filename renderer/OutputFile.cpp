@@ -1,8 +1,10 @@
 #include "renderer/OutputFile.h"
 
 #include <cerrno>
-#include <cstdio>
+#include <climits>
+#include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,13 +12,53 @@
 
 namespace rasterline {
 
+namespace {
+
+// The temporary name a signal handler removes: written before the file
+// holds anything, cleared once it is renamed or removed.
+char g_pendingTemp[PATH_MAX + 1];
+volatile std::sig_atomic_t g_hasPendingTemp = 0;
+
+void setPendingTemp(const std::string &path)
+{
+    g_hasPendingTemp = 0;
+    if (path.size() > PATH_MAX)
+        return;
+    std::memcpy(g_pendingTemp, path.c_str(), path.size() + 1);
+    g_hasPendingTemp = 1;
+}
+
+void removeOnSignal(int sig)
+{
+    if (g_hasPendingTemp)
+        ::unlink(g_pendingTemp);
+    // The handler was reset on entry (SA_RESETHAND): the signal, blocked
+    // while it runs, ends the process as soon as the handler returns.
+    ::raise(sig);
+}
+
+Failure notWritable(const char *what, int err)
+{
+    return Failure{ExitStatus::OutputNotWritable, what, err};
+}
+
+// The folder for a temporary file outside the target's folder.
+std::string temporaryFolder()
+{
+    const char *tmpdir = std::getenv("TMPDIR");
+    return tmpdir && *tmpdir ? tmpdir : "/tmp";
+}
+
+} // namespace
+
 OutputFile::~OutputFile()
 {
     discard();
 }
 
 OutputFile::OutputFile(OutputFile &&other) noexcept
-    : m_target(std::move(other.m_target)), m_temp(std::exchange(other.m_temp, {})), m_fd(std::move(other.m_fd))
+    : m_target(std::move(other.m_target)), m_temp(std::exchange(other.m_temp, {})),
+      m_copy(other.m_copy), m_fd(std::move(other.m_fd))
 {
 }
 
@@ -26,6 +68,7 @@ OutputFile &OutputFile::operator=(OutputFile &&other) noexcept
         discard();
         m_target = std::move(other.m_target);
         m_temp = std::exchange(other.m_temp, {});
+        m_copy = other.m_copy;
         m_fd = std::move(other.m_fd);
     }
     return *this;
@@ -36,51 +79,147 @@ void OutputFile::discard()
     m_fd.reset();
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
+        g_hasPendingTemp = 0;
         m_temp.clear();
     }
 }
 
-std::optional<Failure> OutputFile::create(const std::string &target, OutputFile &out)
+void OutputFile::removeTemporaryOnSignals()
 {
+    struct sigaction sa {};
+    sa.sa_handler = removeOnSignal;
+    sa.sa_flags = SA_RESETHAND;
+    sigemptyset(&sa.sa_mask);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        ::sigaction(sig, &sa, nullptr);
+}
+
+std::optional<Failure> OutputFile::create(const std::string &requested, OutputFile &out)
+{
+    std::string target = requested;
     struct stat st;
-    if (::stat(target.c_str(), &st) == 0) {
+    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        // Through the link: the file it leads to is replaced, the link stays.
+        char *resolved = ::realpath(target.c_str(), nullptr);
+        if (!resolved)
+            return notWritable("the output path is a link that leads to no file", errno);
+        target = resolved;
+        std::free(resolved);
+    }
+    const bool exists = ::stat(target.c_str(), &st) == 0;
+    if (exists) {
         if (S_ISDIR(st.st_mode))
-            return Failure{ExitStatus::OutputNotWritable, "output path is a folder", EISDIR};
+            return notWritable("output path is a folder", EISDIR);
+        if (!S_ISREG(st.st_mode))
+            return notWritable("the output path is not a regular file", 0);
+        // The write bits first, so root does not replace a read-only file
+        // either; then the kernel's answer for this user (owner, ACLs,
+        // immutable files).
         if ((st.st_mode & 0222) == 0)
-            return Failure{ExitStatus::OutputNotWritable, "output file is read-only", EACCES};
+            return notWritable("output file is read-only", EACCES);
+        if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0)
+            return notWritable("the output file may not be written", errno);
     }
     const std::size_t slash = target.rfind('/');
     const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
     const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
     if (name.empty())
-        return Failure{ExitStatus::OutputNotWritable, "output path names no file", EISDIR};
+        return notWritable("output path names no file", EISDIR);
+
     std::string temp = dir + "." + name.substr(0, 200) + ".XXXXXX";
     UniqueFd fd(::mkstemp(temp.data()));
-    if (!fd)
-        return Failure{ExitStatus::OutputNotWritable, "cannot create the output file", errno};
-    // mkstemp creates 0600; give the file the mode a new file normally gets.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd.get(), 0666 & ~mask);
+    bool copy = false;
+    if (!fd) {
+        const int err = errno;
+        if (!exists || (err != EACCES && err != EPERM && err != EROFS))
+            return notWritable("cannot create the output file", err);
+        // The file may be written but its folder may not: make the whole
+        // image elsewhere, then copy it in. The temporary file has no name
+        // from the start, so nothing is ever left behind.
+        temp = temporaryFolder() + "/.rasterline.XXXXXX";
+        fd.reset(::mkstemp(temp.data()));
+        if (!fd)
+            return notWritable("cannot create a temporary file for the output", errno);
+        ::unlink(temp.c_str());
+        temp.clear();
+        copy = true;
+    } else {
+        setPendingTemp(temp);
+    }
+    if (exists && !copy) {
+        // The replacement keeps what the file was: owner and group where this
+        // process may set them, and the permission bits.
+        if (::fchown(fd.get(), st.st_uid, st.st_gid) != 0 && ::fchown(fd.get(), static_cast<uid_t>(-1), st.st_gid) != 0) {
+            // Not permitted: the new file stays this user's.
+        }
+        ::fchmod(fd.get(), st.st_mode & 0777);
+    } else if (!exists) {
+        // mkstemp creates 0600; give the file the mode a new file normally gets.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd.get(), 0666 & ~mask);
+    }
     out.discard();
     out.m_target = target;
     out.m_temp = temp;
+    out.m_copy = copy;
     out.m_fd = std::move(fd);
+    return std::nullopt;
+}
+
+std::optional<Failure> OutputFile::copyIntoTarget()
+{
+    const off_t size = ::lseek(m_fd.get(), 0, SEEK_CUR);
+    if (size < 0 || ::lseek(m_fd.get(), 0, SEEK_SET) != 0)
+        return notWritable("cannot read back the temporary output", errno);
+    // The target must still be the regular file that was checked; O_NOFOLLOW
+    // because it was resolved already.
+    UniqueFd target(::open(m_target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!target)
+        return notWritable("cannot open the output file", errno);
+    struct stat st;
+    if (::fstat(target.get(), &st) != 0 || !S_ISREG(st.st_mode))
+        return notWritable("the output path is not a regular file", 0);
+    char buffer[1 << 16];
+    for (off_t done = 0; done < size;) {
+        const ssize_t n = ::read(m_fd.get(), buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return notWritable("cannot read back the temporary output", n < 0 ? errno : EIO);
+        for (ssize_t put = 0; put < n;) {
+            const ssize_t w = ::write(target.get(), buffer + put, static_cast<std::size_t>(n - put));
+            if (w < 0 && errno == EINTR)
+                continue;
+            if (w < 0)
+                return notWritable("cannot write the output file", errno);
+            put += w;
+        }
+        done += n;
+    }
+    if (::ftruncate(target.get(), size) != 0 || target.close() != 0)
+        return notWritable("cannot write the output file", errno);
     return std::nullopt;
 }
 
 std::optional<Failure> OutputFile::commit()
 {
+    if (m_copy) {
+        auto failure = copyIntoTarget();
+        m_fd.reset();
+        return failure;
+    }
     if (m_fd.close() != 0) {
         const int e = errno;
         discard();
-        return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", e};
+        return notWritable("cannot write the output file", e);
     }
     if (::rename(m_temp.c_str(), m_target.c_str()) != 0) {
         const int e = errno;
         discard();
-        return Failure{ExitStatus::OutputNotWritable, "cannot replace the output file", e};
+        return notWritable("cannot replace the output file", e);
     }
+    g_hasPendingTemp = 0;
     m_temp.clear();
     return std::nullopt;
 }

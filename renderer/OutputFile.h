@@ -8,10 +8,16 @@
 
 namespace rasterline {
 
-// The output PNG, written beside its target under a temporary name and renamed
-// over the target only when complete: a failed run leaves no partial file and
-// never destroys an existing one. Move-only: the temporary file has one owner,
-// which unlinks it unless it was committed.
+// The output PNG. It is written whole under a temporary name first, so a
+// failed run never leaves a partial file and never damages an existing one:
+// - normally beside its target, then renamed over it;
+// - when the target exists and may be written but its folder may not, in the
+//   temporary folder ($TMPDIR, else /tmp), then copied into the target.
+// A target that is a link is reached through the link. A target that is not
+// a regular file (a device, a FIFO, a socket) is refused, as is one the user
+// may not write. Replacing keeps the target's permission bits, and its owner
+// and group where the process may set them. Move-only: the temporary file
+// has one owner, which removes it unless it was committed.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -21,19 +27,25 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Creates the temporary file; fails when the folder is missing or not
-    // writable, or the target is a folder or a read-only file.
+    // Creates the temporary file for the target.
     static std::optional<Failure> create(const std::string &target, OutputFile &out);
 
     int fd() const { return m_fd.get(); }
-    // Closes the temporary file and renames it over the target.
+    // Completes the target from the temporary file.
     std::optional<Failure> commit();
+
+    // Installs handlers for SIGTERM, SIGINT and SIGHUP that remove the
+    // temporary file of the running conversion, then end the process by the
+    // same signal.
+    static void removeTemporaryOnSignals();
 
 private:
     void discard();
+    std::optional<Failure> copyIntoTarget();
 
     std::string m_target;
-    std::string m_temp;
+    std::string m_temp;     // the name beside the target; empty in copy mode
+    bool m_copy = false;    // the temporary file is anonymous and copied into the target
     UniqueFd m_fd;
 };
 

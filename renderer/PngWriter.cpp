@@ -7,6 +7,9 @@
 #include <array>
 #include <cerrno>
 #include <cstring>
+#include <new>
+#include <stdexcept>
+#include <system_error>
 #include <unistd.h>
 
 namespace rasterline {
@@ -34,6 +37,7 @@ struct PngWriter::Job {
     bool taken = false;
     bool done = false;
     bool failed = false;
+    bool outOfMemory = false;
     std::vector<std::uint8_t> out;
     std::uint32_t adler = 1;
     std::uint64_t rawLength = 0;
@@ -153,6 +157,19 @@ void PngWriter::compress(Job &job)
     job.out.resize(produced);
 }
 
+void PngWriter::compressSafely(Job &job)
+{
+    try {
+        compress(job);
+    } catch (const std::bad_alloc &) {
+        job.failed = true;
+        job.outOfMemory = true;
+    } catch (const std::length_error &) {
+        job.failed = true;
+        job.outOfMemory = true;
+    }
+}
+
 void PngWriter::workerLoop()
 {
     std::unique_lock<std::mutex> lock(m_mutex);
@@ -163,7 +180,7 @@ void PngWriter::workerLoop()
         Job &job = *m_inFlight[m_nextToTake++];
         job.taken = true;
         lock.unlock();
-        compress(job);
+        compressSafely(job);
         lock.lock();
         job.done = true;
         m_done.notify_all();
@@ -174,7 +191,8 @@ bool PngWriter::writeJob(Job &job)
 {
     if (job.failed) {
         m_failed = true;
-        m_errno = ENOMEM;
+        m_outOfMemory = job.outOfMemory;
+        m_errno = job.outOfMemory ? ENOMEM : EIO;
         return false;
     }
     if (job.last) {
@@ -195,8 +213,21 @@ void PngWriter::recycle(std::unique_ptr<Job> job)
     job->coverage.clear();
     job->out.clear();
     job->rows = 0;
-    job->last = job->taken = job->done = job->failed = false;
+    job->last = job->taken = job->done = job->failed = job->outOfMemory = false;
     m_spare.push_back(std::move(job));
+}
+
+bool PngWriter::startWorkers()
+{
+    const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    try {
+        for (unsigned i = 0; i < n; ++i)
+            m_workers.emplace_back(&PngWriter::workerLoop, this);
+    } catch (const std::system_error &) {
+        // Threads are an optimisation; the ones that did start serve.
+    } catch (const std::bad_alloc &) {
+    }
+    return !m_workers.empty();
 }
 
 void PngWriter::submit()
@@ -204,16 +235,13 @@ void PngWriter::submit()
     std::unique_ptr<Job> job = std::move(m_filling);
     job->last = m_rowsGiven == m_height;
     const bool single = job->last && m_inFlight.empty() && m_workers.empty();
-    if (single) {
-        // A small image is one piece: no threads to start.
-        compress(*job);
+    // A small image is one piece: no threads to start. Where no thread can
+    // be started, every piece is compressed here.
+    if (single || (m_workers.empty() && !startWorkers())) {
+        compressSafely(*job);
         writeJob(*job);
+        recycle(std::move(job));
         return;
-    }
-    if (m_workers.empty()) {
-        const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
-        for (unsigned i = 0; i < n; ++i)
-            m_workers.emplace_back(&PngWriter::workerLoop, this);
     }
     std::unique_lock<std::mutex> lock(m_mutex);
     m_inFlight.push_back(std::move(job));

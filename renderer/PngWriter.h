@@ -30,6 +30,8 @@ public:
     bool finish();
     // The errno of the first failed write, or 0.
     int error() const { return m_errno; }
+    // Whether it failed because memory ran out (on any thread).
+    bool outOfMemory() const { return m_outOfMemory; }
 
 private:
     struct Job;
@@ -37,6 +39,10 @@ private:
     void submit();
     void recycle(std::unique_ptr<Job> job);
     void compress(Job &job);
+    // compress(), with an allocation failure recorded in the job instead of
+    // thrown: it must not escape a worker thread.
+    void compressSafely(Job &job);
+    bool startWorkers();
     bool writeJob(Job &job);
     bool writeChunk(const char type[4], const std::uint8_t *data, std::size_t length);
     bool writeAll(const void *data, std::size_t length);
@@ -51,6 +57,7 @@ private:
     std::uint32_t m_adler = 1;
     bool m_headerWritten = false;
     bool m_failed = false;
+    bool m_outOfMemory = false;
     int m_errno = 0;
 
     std::unique_ptr<Job> m_filling;

@@ -1,6 +1,8 @@
 // rasterline: renders one text file into one PNG image.
 #include "renderer/Converter.h"
+#include "renderer/OutputFile.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -12,11 +14,13 @@ int main(int argc, char **argv)
         std::fputs("Usage: rasterline <text_file> <output_file>\n", stdout);
         return 0;
     }
+    // A conversion killed by SIGTERM, SIGINT or SIGHUP leaves no temporary file.
+    OutputFile::removeTemporaryOnSignals();
     std::optional<Failure> failure;
     try {
         failure = convertFile(argv[1], argv[2]);
     } catch (const std::bad_alloc &) {
-        failure = Failure{ExitStatus::ImageTooLarge, "out of memory", 0};
+        failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
     } catch (...) {
         failure = Failure{ExitStatus::InternalError, "internal error", 0};
     }

@@ -1,14 +1,47 @@
+#include "renderer/Converter.h"
+#include "renderer/FontSet.h"
 #include "renderer/PngWriter.h"
 
+#include <QDir>
 #include <QImage>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <fcntl.h>
+#include <new>
+#include <thread>
 #include <unistd.h>
 
 using rasterline::PngWriter;
+
+// Allocation failures injected into threads other than the test's own: the
+// compression workers.
+namespace {
+std::atomic<bool> g_failOtherThreads{false};
+std::thread::id g_testThread = std::this_thread::get_id();
+}
+
+void *operator new(std::size_t size)
+{
+    if (g_failOtherThreads.load(std::memory_order_relaxed) && std::this_thread::get_id() != g_testThread)
+        throw std::bad_alloc();
+    if (void *p = std::malloc(size ? size : 1))
+        return p;
+    throw std::bad_alloc();
+}
+
+void operator delete(void *p) noexcept
+{
+    std::free(p);
+}
+
+void operator delete(void *p, std::size_t) noexcept
+{
+    std::free(p);
+}
 
 // The PNG stream decodes, through Qt's PNG reader (libpng), back to exactly
 // the pixels that were handed over.
@@ -19,6 +52,7 @@ private slots:
     void roundTrip_data();
     void roundTrip();
     void rowsGivenInOddPieces();
+    void allocationFailureInAWorkerFailsCleanly();
 };
 
 namespace {
@@ -106,6 +140,43 @@ void TestPngWriter::rowsGivenInOddPieces()
     }
     ::close(fd);
     checkImage(path, cov, w, h);
+}
+
+void TestPngWriter::allocationFailureInAWorkerFailsCleanly()
+{
+    const std::uint32_t w = 900, h = 4000;  // many pieces, compressed on worker threads
+    const auto cov = pattern(w, h, 3);
+    QTemporaryDir dir;
+    const int fd = ::open(dir.filePath("oom.png").toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    g_failOtherThreads = true;
+    bool added = false, finished = true, outOfMemory = false;
+    {
+        PngWriter png(fd, w, h);
+        added = png.addRows(cov.data(), h);
+        finished = png.finish();
+        outOfMemory = png.outOfMemory();
+    }
+    g_failOtherThreads = false;
+    ::close(fd);
+    QVERIFY(!added || !finished);
+    QVERIFY(outOfMemory);
+
+    // The whole rendering: the documented status, and no temporary file left.
+    rasterline::FontSet fonts;
+    QVERIFY(fonts.open());
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "a line of text long enough to make a picture of some size\n";
+    rasterline::ImageSize size;
+    QVERIFY(!rasterline::imageSizeFor(text, fonts, size));
+    const std::string target = dir.filePath("rendered.png").toStdString();
+    g_failOtherThreads = true;
+    const auto failure = rasterline::renderToPng(text, fonts, size, target);
+    g_failOtherThreads = false;
+    QVERIFY(failure);
+    QCOMPARE(failure->status, rasterline::ExitStatus::InputUnreadable);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"oom.png"}));
 }
 
 QTEST_APPLESS_MAIN(TestPngWriter)

@@ -5,7 +5,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // The converter's command-line contract, run as a separate process.
 class TestRasterlineCli : public QObject {
@@ -26,6 +31,9 @@ private slots:
     void existingOutputReplacedWhateverItsName();
     void tallAndWideImages();
     void crashersConvert();
+    void specialInputsAndTargets_data();
+    void specialInputsAndTargets();
+    void signalLeavesNoTemporaryFile();
 
 private:
     struct Result {
@@ -33,19 +41,26 @@ private:
         QByteArray out;
         QByteArray err;
     };
-    Result run(const QStringList &args);
+    // Runs the converter; as another user (nobody) when asOther, which needs root.
+    Result run(const QStringList &args, bool asOther = false);
     QString write(const QString &name, const QByteArray &content);
     QImage convert(const QByteArray &content);
 
     QTemporaryDir m_dir;
 };
 
-TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args)
+TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args, bool asOther)
 {
     QProcess p;
-    p.start(RASTERLINE_PATH, args);
-    if (!p.waitForFinished(60000))
+    if (asOther)
+        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
+    else
+        p.start(RASTERLINE_PATH, args);
+    if (!p.waitForFinished(60000)) {
+        p.kill();
+        p.waitForFinished();
         return {-1, {}, "timed out"};
+    }
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
             p.readAllStandardError()};
 }
@@ -274,6 +289,152 @@ void TestRasterlineCli::crashersConvert()
     for (const QString &name : files) {
         const Result r = run({crashers.filePath(name), m_dir.filePath("crasher.png")});
         QVERIFY2(r.exitCode == 0 || r.exitCode == 3, qPrintable(name + ": " + r.err));
+    }
+}
+
+void TestRasterlineCli::specialInputsAndTargets_data()
+{
+    QTest::addColumn<QString>("case_");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::newRow("FIFO in: refused at once") << "fifo-in" << 2 << false;
+    QTest::newRow("character device in") << "device-in" << 2 << false;
+    QTest::newRow("link to a FIFO in") << "fifo-link-in" << 2 << false;
+    QTest::newRow("FIFO out: never replaced") << "fifo-out" << 5 << false;
+    QTest::newRow("socket out") << "socket-out" << 5 << false;
+    QTest::newRow("device node out") << "device-out" << 5 << true;
+    QTest::newRow("link out: its file is replaced") << "link-out" << 0 << false;
+    QTest::newRow("dangling link out") << "dangling-out" << 5 << false;
+    QTest::newRow("another owner's file") << "foreign-out" << 5 << true;
+    QTest::newRow("0600 file keeps its mode") << "private-out" << 0 << false;
+    QTest::newRow("writable file in a read-only folder") << "locked-folder" << 0 << true;
+}
+
+void TestRasterlineCli::specialInputsAndTargets()
+{
+    QFETCH(QString, case_);
+    QFETCH(int, status);
+    QFETCH(bool, needsRoot);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("needs root to make a device node or to run as another user");
+    QTemporaryDir dir;
+    QVERIFY(::chmod(dir.path().toLocal8Bit().constData(), 0755) == 0);  // the other user may enter
+    auto native = [](const QString &p) { return p.toLocal8Bit(); };
+    const QString good = dir.filePath("good.txt");
+    {
+        QFile g(good);
+        QVERIFY(g.open(QIODevice::WriteOnly));
+        g.write("text\n");
+    }
+    QVERIFY(::chmod(native(good).constData(), 0644) == 0);
+    const QString old = "old content";
+    auto writeOld = [&](const QString &path, mode_t mode) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(old.toUtf8());
+        f.close();
+        QVERIFY(::chmod(native(path).constData(), mode) == 0);
+    };
+    QString in = good, out = dir.filePath("out.png"), checkFile;
+    bool asOther = false;
+    if (case_ == "fifo-in" || case_ == "fifo-link-in") {
+        in = dir.filePath("pipe.txt");
+        QVERIFY(::mkfifo(native(in).constData(), 0644) == 0);
+        if (case_ == "fifo-link-in") {
+            QVERIFY(QFile::link(in, dir.filePath("link.txt")));
+            in = dir.filePath("link.txt");
+        }
+    } else if (case_ == "device-in") {
+        in = "/dev/zero";
+    } else if (case_ == "fifo-out") {
+        QVERIFY(::mkfifo(native(out).constData(), 0644) == 0);
+    } else if (case_ == "socket-out") {
+        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        const QByteArray path = native(out);
+        QVERIFY(size_t(path.size()) < sizeof addr.sun_path);
+        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
+        QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+        ::close(sock);
+    } else if (case_ == "device-out") {
+        QVERIFY(::mknod(native(out).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);  // a null device
+    } else if (case_ == "link-out") {
+        checkFile = dir.filePath("real.png");
+        writeOld(checkFile, 0644);
+        QVERIFY(QFile::link(checkFile, out));
+    } else if (case_ == "dangling-out") {
+        checkFile = dir.filePath("nowhere.png");
+        QVERIFY(QFile::link(checkFile, out));
+    } else if (case_ == "foreign-out") {
+        // Root's PNG in a folder everyone may write; the run is another user's.
+        QVERIFY(::chmod(native(dir.path()).constData(), 01777 & ~01000) == 0);
+        writeOld(out, 0644);
+        asOther = true;
+    } else if (case_ == "private-out") {
+        writeOld(out, 0600);
+    } else if (case_ == "locked-folder") {
+        // A file the other user may write, in a folder that user may not write.
+        writeOld(out, 0666);
+        asOther = true;
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
+    const Result r = run({in, out}, asOther);
+    QCOMPARE(r.exitCode, status);
+    QVERIFY(r.out.isEmpty());
+    // The folder holds exactly what it held: nothing created, no temporary file.
+    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
+    struct stat st;
+    if (status != 0) {
+        QVERIFY(r.err.startsWith("rasterline: ") && r.err.count('\n') == 1);
+        if (case_ == "fifo-out")
+            QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
+        if (case_ == "socket-out")
+            QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISSOCK(st.st_mode));
+        if (case_ == "device-out")
+            QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISCHR(st.st_mode));
+        if (case_ == "dangling-out")
+            QVERIFY(!QFile::exists(checkFile));
+        if (case_ == "foreign-out") {
+            QFile f(out);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), old.toUtf8());
+        }
+        return;
+    }
+    const QString png = checkFile.isEmpty() ? out : checkFile;
+    QVERIFY2(!QImage(png, "PNG").isNull(), r.err.constData());
+    QVERIFY(::lstat(native(out).constData(), &st) == 0);
+    if (case_ == "link-out")
+        QVERIFY(S_ISLNK(st.st_mode));  // the link stays a link
+    if (case_ == "private-out")
+        QCOMPARE(st.st_mode & 07777, mode_t(0600));
+    if (case_ == "locked-folder")
+        QCOMPARE(st.st_uid, uid_t(0));  // copied into the same file, not replaced
+}
+
+void TestRasterlineCli::signalLeavesNoTemporaryFile()
+{
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 150000; ++i)
+        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    const QString in = dir.filePath("long.txt");
+    {
+        QFile f(in);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        QProcess p;
+        p.start(RASTERLINE_PATH, {in, dir.filePath("long.png")});
+        QVERIFY(p.waitForStarted());
+        // Wait until the temporary file exists, then end the conversion.
+        QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({".long.png.*"}, QDir::Files | QDir::Hidden).isEmpty(), 20000);
+        ::kill(pid_t(p.processId()), sig);
+        QVERIFY(p.waitForFinished(20000));
+        QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.txt"}));
     }
 }
 
