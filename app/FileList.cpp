@@ -118,20 +118,23 @@ bool FileList::eventFilter(QObject *watched, QEvent *event)
             emit mouseUp();
             break;
         case QEvent::DragEnter:
-        case QEvent::DragMove: {
-            auto *drag = static_cast<QDropEvent *>(event);
-            if (acceptsDrop && acceptsDrop(drag->mimeData()))
-                drag->acceptProposedAction();
-            else
-                drag->ignore();  // shows that nothing can be dropped here
-            return true;
-        }
+        case QEvent::DragMove:
         case QEvent::Drop: {
             auto *drop = static_cast<QDropEvent *>(event);
-            if (acceptsDrop && acceptsDrop(drop->mimeData())) {
-                drop->acceptProposedAction();
-                emit dropped(drop->mimeData());
+            // Taken as a copy (or a link), never as a move: after a move the
+            // drag source may delete its originals.
+            const Qt::DropActions offered = drop->possibleActions();
+            const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                          : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                             : Qt::IgnoreAction;
+            if (action == Qt::IgnoreAction || !acceptsDrop || !acceptsDrop(drop->mimeData())) {
+                drop->ignore();  // shows that nothing can be dropped here
+                return true;
             }
+            drop->setDropAction(action);
+            drop->accept();
+            if (event->type() == QEvent::Drop)
+                emit dropped(drop->mimeData());
             return true;
         }
         default:

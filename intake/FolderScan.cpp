@@ -9,10 +9,14 @@
 #include "util/UniqueFd.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 namespace glyphpress {
@@ -33,6 +37,46 @@ struct FolderInfo {
     dev_t device = 0;
     ino_t inode = 0;
 };
+
+// The kernel's virtual file systems: no user's files live there.
+bool onVirtualFileSystem(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+        return true;
+    default:
+        return false;
+    }
+}
+
+QString realPath(const QString &path)
+{
+    char *resolved = ::realpath(EncodePath(path).constData(), nullptr);
+    if (!resolved)
+        return QString();
+    const QString out = DecodePath(QByteArray(resolved));
+    std::free(resolved);
+    return out;
+}
 
 FolderInfo folderInfo(const QString &path)
 {
@@ -56,6 +100,8 @@ qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, b
     const UniqueFd fd(::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         return ErrorNumberFromErrno(errno);
+    if (onVirtualFileSystem(fd.get()))
+        return 0;
     // getdents64 into one buffer kept by the thread: opendir's buffer per
     // folder costs an allocation and a heap consolidation every time.
     thread_local std::vector<char> buffer(64 * 1024);
@@ -86,6 +132,7 @@ qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, b
                 EntryStatus status;
                 if (StatEntry(fd.get(), name, status) == 0) {
                     const struct stat &what = status.effective();
+                    e.isLink = status.isLink;
                     if (S_ISDIR(what.st_mode)) {
                         e.isFolder = true;
                         e.device = what.st_dev;
@@ -149,6 +196,15 @@ bool MatchesPattern(const QString &name, const QString &pattern)
 
 FolderScan::FolderScan(Prompts &prompts, FolderLister lister) : m_prompts(prompts), m_lister(std::move(lister)) {}
 
+bool FolderScan::leadsInsideChosen(const QString &link) const
+{
+    const QString target = WithTrailingSlash(realPath(link));
+    for (const QString &chosen : m_chosenReal)
+        if (target.startsWith(chosen))
+            return true;
+    return false;
+}
+
 bool FolderScan::claim(dev_t device, ino_t inode, const QString &path)
 {
     auto &claims = m_seen[std::uint64_t(inode)];
@@ -170,6 +226,17 @@ void FolderScan::yieldToWindow()
 void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
 {
     ErrorTrap trap(m_prompts, kWalkLocation);
+    if (m_depth == 0) {
+        m_chosenReal.clear();
+        for (const QString &f : folders)
+            if (const QString real = realPath(f); !real.isEmpty())
+                m_chosenReal << WithTrailingSlash(real);
+    }
+    ++m_depth;
+    struct LeaveLevel {
+        int &depth;
+        ~LeaveLevel() { --depth; }
+    } leave{m_depth};
     QStringList found;  // 100-104
     const QStringList entries = folders;  // removals do not disturb the visit
     for (const QString &f : entries) {     // 106
@@ -210,6 +277,8 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
             if (HasInvalidChars(d.name))            // 126-128
                 continue;
             const QString sub = base + d.name + QLatin1Char('/');  // 132-134
+            if (d.isLink && leadsInsideChosen(sub))
+                continue;  // listed under its real path by this walk
             if (!claim(d.device, d.inode, sub))
                 continue;  // the same folder reached twice
             found << sub;
@@ -235,6 +304,9 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
 std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const QString &pattern)
 {
     const QString base = WithTrailingSlash(folder);
+    // In a folder that may be read but not searched no file can be examined.
+    if (::faccessat(AT_FDCWD, EncodePath(base).constData(), X_OK, AT_EACCESS) != 0 && errno == EACCES)
+        return {};
     std::vector<DirectoryEntry> listing;
     if (const qint32 number = m_lister(base, listing, false)) {
         if (number == ErrFileNotFound || number == ErrPathNotFound)
@@ -260,9 +332,9 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
         EntryStatus status;
         if (!dirFd || StatEntry(dirFd.get(), EncodePath(d.name).constData(), status) != 0)
             continue;
-        if (status.isLink && !status.targetExists)
-            continue;  // a dangling link opens as no file
-        if (S_ISDIR(status.effective().st_mode))
+        // Only regular files: never a folder, a FIFO, a socket, a device, or a
+        // link that leads nowhere.
+        if (!S_ISREG(status.effective().st_mode))
             continue;
         out.push_back({d.name, status.attributeWord(d.name) == (AttrHidden | AttrArchive)});
     }

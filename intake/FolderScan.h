@@ -20,7 +20,8 @@ class Prompts;
 struct DirectoryEntry {
     QString name;
     bool isFolder = false;
-    bool isRegular = false;
+    bool isRegular = false;  // a regular file itself, not a link to one
+    bool isLink = false;
     int folderWord = 0;  // a folder's attribute word
     dev_t device = 0;
     ino_t inode = 0;
@@ -28,7 +29,9 @@ struct DirectoryEntry {
 
 // Lists a folder ("." and ".." left out; only its folders when foldersOnly),
 // sorted by name without regard to case; returns 0 or the error number of the
-// failure.
+// failure. A folder on one of the kernel's virtual file systems (proc, sysfs,
+// cgroup, devpts, debugfs and the like) lists as empty: it holds no user's
+// files, and its entries come and go with processes.
 using FolderLister =
     std::function<qint32(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
 qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
@@ -41,8 +44,11 @@ struct FoundFile {
 };
 
 // The folder scan: walks folder trees breadth-first and lists the files of
-// one folder by wildcard pattern. A folder already entered in one walk (same
-// device and inode, reached again through a link) is not entered again.
+// one folder by wildcard pattern; only regular files (or links to them) are
+// files here. A link to a folder inside the chosen folder is not followed (the
+// walk reaches that folder under its real path); a link leading outside is
+// followed, and a folder already entered in one walk (same device and inode)
+// is not entered again.
 class FolderScan {
 public:
     explicit FolderScan(Prompts &prompts, FolderLister lister = ListFolder);
@@ -61,6 +67,8 @@ public:
 
 private:
     bool claim(dev_t device, ino_t inode, const QString &path);
+    // Whether a link to a folder leads inside one of the walk's chosen folders.
+    bool leadsInsideChosen(const QString &link) const;
     // Lets the window process its events, at most every few milliseconds:
     // a walk over thousands of folders stays responsive without paying for
     // an event-loop pass at every folder.
@@ -73,6 +81,10 @@ private:
     // What the listing of its parent told of each folder found.
     std::unordered_map<QString, DirectoryEntry> m_found;
     QElapsedTimer m_sinceYield;
+    // The real paths of the chosen folders (the outermost call's entries),
+    // each with a trailing "/".
+    QStringList m_chosenReal;
+    int m_depth = 0;
 };
 
 // Whether the walk enters a folder with this attribute word: the root always,

@@ -19,7 +19,6 @@ namespace glyphpress {
 
 namespace {
 
-constexpr qsizetype kMaxPickedPath = 260;
 const QChar kNul = QChar(0);
 
 } // namespace
@@ -69,14 +68,22 @@ void AddFilesViaOpenDialog(CommandContext &context)
         trap.step(120, [&] { context.files.appendRow(parts.first()); });
         return;
     }
-    for (qsizetype i = 1; i < parts.size(); ++i)      // 124-142
-        trap.step(126, [&] { context.files.appendRow(CleanPath(parts.first() + QLatin1Char('/') + parts.at(i))); });
+    // A name is joined to the folder; a file from another folder (the dialog
+    // returns those when full paths are typed) is listed by its own path.
+    for (qsizetype i = 1; i < parts.size(); ++i) {    // 124-142
+        const QString &part = parts.at(i);
+        trap.step(126, [&] {
+            context.files.appendRow(part.startsWith(QLatin1Char('/')) ? part
+                                                                      : CleanPath(parts.first() + QLatin1Char('/') + part));
+        });
+    }
 }
 
 QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt, const QString &startFolder)
 {
     const QString chosen = WithoutTrailingSlash(prompts.browseForFolder(owner, prompt, startFolder));
-    if (chosen.size() >= kMaxPickedPath)
+    // The system's path limit, as the walk has it.
+    if (EncodePath(chosen).size() >= kMaxFolderPath)
         return QString();
     return chosen;
 }

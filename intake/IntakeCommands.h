@@ -21,7 +21,7 @@ void AddAllFilesOfExtension(CommandContext &context);
 void PickOutputFolder(CommandContext &context);
 
 // The folder picker: the chosen folder without a trailing "/" (except "/"
-// itself), or the empty string on cancel or for a path of 260 characters or more.
+// itself), or the empty string on cancel or for a path of 4096 bytes or more.
 QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt, const QString &startFolder);
 
 // The file-name string of the open dialog for the picked paths: one path as

@@ -14,7 +14,12 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace glyphpress;
@@ -40,6 +45,9 @@ private slots:
     void patterns();
     void unusualNamesSurviveUnchanged();
     void addAllShowsTheBusyPointerWhileScanning();
+    void hostileTreeGivesOnlyRegularFilesUnderRealPaths();
+    void unsearchableFolderGivesNoFiles();
+    void virtualFileSystemsAreNotEntered();
 
 private:
     QString make(const QString &relative) { return m_root->file(relative); }
@@ -283,6 +291,88 @@ void TestFolderScan::addAllShowsTheBusyPointerWhileScanning()
     cancelled.prompts.inputs << "txt";
     AddAllFilesOfExtension(cancelled.context);
     QVERIFY(cancelled.busy.isEmpty());
+}
+
+void TestFolderScan::hostileTreeGivesOnlyRegularFilesUnderRealPaths()
+{
+    make("top.txt");
+    make("a/deep/inner.txt");
+    TempTree outside;
+    outside.file("outer.txt");
+    QVERIFY(::mkfifo(EncodePath(r() + "pipe.txt").constData(), 0644) == 0);
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const QByteArray sockPath = EncodePath(r() + "sock.txt");
+    QVERIFY(size_t(sockPath.size()) < sizeof addr.sun_path);
+    std::memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
+    QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
+    ::close(sock);
+    QVERIFY(QFile::link(r() + "top.txt", r() + "linked.txt"));     // a link to a regular file counts
+    QVERIFY(QFile::link(r() + "missing.txt", r() + "dangling.txt"));
+    QVERIFY(QFile::link(r() + "a/deep", r() + "b"));                 // into the tree: not followed
+    QVERIFY(QFile::link(outside.path(), r() + "out"));               // out of it: followed once
+    QVERIFY(QFile::link(outside.path(), r() + "out-again"));
+
+    FakeContext fx;
+    FolderScan scan(fx.prompts);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    QCOMPARE(fx.rows, QStringList({r() + "linked.txt", r() + "top.txt", r() + "out/outer.txt", r() + "a/deep/inner.txt"}));
+    QCOMPARE(scan.GetFiles(r(), "*"), QStringList({"linked.txt", "top.txt"}));
+}
+
+namespace {
+
+// Runs a check as the unprivileged user nobody when the suite runs as root
+// (permissions stop nothing for root); otherwise as the user running it.
+bool asUnprivileged(const std::function<bool()> &check)
+{
+    if (::geteuid() != 0)
+        return check();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const bool ok = ::setgroups(0, nullptr) == 0 && ::setgid(65534) == 0 && ::setuid(65534) == 0 && check();
+        ::_exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    return pid > 0 && ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+} // namespace
+
+void TestFolderScan::unsearchableFolderGivesNoFiles()
+{
+    make("open/seen.txt");
+    make("closed/unseen.txt");
+    QVERIFY(::chmod(EncodePath(m_root->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(EncodePath(r() + "open").constData(), 0755) == 0);
+    QVERIFY(::chmod(EncodePath(r() + "closed").constData(), 0644) == 0);  // may be read, not searched
+    const QString root = r();
+    QVERIFY(asUnprivileged([&] {
+        ScriptedPrompts prompts;
+        FolderScan scan(prompts);
+        return scan.GetFiles(root + "open", "*") == QStringList{"seen.txt"}
+               && scan.GetFiles(root + "closed", "*").isEmpty();
+    }));
+    QVERIFY(::chmod(EncodePath(r() + "closed").constData(), 0755) == 0);  // so the tree can be removed
+}
+
+void TestFolderScan::virtualFileSystemsAreNotEntered()
+{
+    std::vector<DirectoryEntry> entries;
+    QCOMPARE(ListFolder("/proc", entries, false), 0);
+    QVERIFY(entries.empty());
+    ScriptedPrompts prompts;
+    FolderScan scan(prompts);
+    QVERIFY(QFile::exists("/proc/self/status"));
+    QVERIFY(scan.GetFiles("/proc/self", "*").isEmpty());
+    QStringList folders{"/proc/"};
+    scan.GetSubDirectories2016(folders, true);
+    QCOMPARE(folders, QStringList({"/proc/"}));
+    // An ordinary folder still lists.
+    make("plain.txt");
+    QCOMPARE(ListFolder(m_root->path(), entries, false), 0);
+    QCOMPARE(entries.size(), size_t(1));
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

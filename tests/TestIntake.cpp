@@ -32,6 +32,7 @@ private slots:
     void dropFolderWithFilters();
     void dropTwoFoldersEachWalkedOnce();
     void dropOfNonFileDataRefused();
+    void dropIsACopyNeverAMove();
     void openDialog_data();
     void openDialog();
     void openDialogTooManyFiles();
@@ -205,6 +206,34 @@ void TestIntake::dropOfNonFileDataRefused()
     QVERIFY(enterFiles.isAccepted());
 }
 
+void TestIntake::dropIsACopyNeverAMove()
+{
+    const QString a = make("a.txt");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(a)});
+    QWidget *vp = f.fileList().view()->viewport();
+    // The source would rather move: the list takes a copy.
+    QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    enter.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(vp, &enter);
+    QVERIFY(enter.isAccepted());
+    QCOMPARE(enter.dropAction(), Qt::CopyAction);
+    QDropEvent dropped(QPointF(20, 20), Qt::CopyAction | Qt::MoveAction, &files, Qt::LeftButton, {});
+    dropped.setDropAction(Qt::MoveAction);
+    QCoreApplication::sendEvent(vp, &dropped);
+    QCOMPARE(dropped.dropAction(), Qt::CopyAction);
+    QCOMPARE(Rows(f.fileList()), QStringList({a}));
+    // Only a move offered: refused, nothing added.
+    QDragEnterEvent moveOnly(QPoint(20, 20), Qt::MoveAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(vp, &moveOnly);
+    QVERIFY(!moveOnly.isAccepted());
+    QDropEvent moveDrop(QPointF(20, 20), Qt::MoveAction, &files, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(vp, &moveDrop);
+    QCOMPARE(f.fileList().rowCount(), 1);
+}
+
 void TestIntake::openDialog_data()
 {
     QTest::addColumn<QStringList>("picked");
@@ -214,6 +243,8 @@ void TestIntake::openDialog_data()
                                            << QStringList{"/docs/c.txt", "/docs/a.txt", "/docs/b.txt"};
     QTest::newRow("root folder") << QStringList{"/a.txt", "/b.txt"} << QStringList{"/a.txt", "/b.txt"};
     QTest::newRow("cancel") << QStringList{} << QStringList{};
+    QTest::newRow("files of different folders") << QStringList{"/docs/a.txt", "/other/x.txt", "/docs/sub/y.txt"}
+                                                << QStringList{"/docs/a.txt", "/other/x.txt", "/docs/sub/y.txt"};
 }
 
 void TestIntake::openDialog()
@@ -280,12 +311,20 @@ void TestIntake::outputFolderPicker()
     QTest::mouseClick(f.PushButton7, Qt::LeftButton);
     QCOMPARE(fx.prompts.calls.last().defaultAnswer, QStringLiteral("/data"));  // opens at the last pick
     QCOMPARE(f.Text1->text(), QStringLiteral("/"));
-    // Cancel, and a path of 260 characters or more: nothing changes.
+    // Cancel, and a path at the system's limit of 4096 bytes: nothing changes.
     QTest::mouseClick(f.PushButton7, Qt::LeftButton);
-    fx.prompts.inputs << "/" + QString(259, 'x');
+    fx.prompts.inputs << "/" + QString(4095, 'x');
     QTest::mouseClick(f.PushButton7, Qt::LeftButton);
     QCOMPARE(f.Text1->text(), QStringLiteral("/"));
     QCOMPARE(fx.settings.read(SettingKey::LastFolderDot), QStringLiteral("/"));
+    // A long path below the limit is taken (bytes count, not characters).
+    const QString deep = "/" + QString(4000, 'x');
+    fx.prompts.inputs << deep;
+    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QCOMPARE(f.Text1->text(), deep + "/");
+    fx.prompts.inputs << "/" + QString(2100, QChar(0x00e9));  // 4201 bytes in UTF-8
+    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QCOMPARE(f.Text1->text(), deep + "/");
 }
 
 QTEST_MAIN(TestIntake)
