@@ -5,11 +5,14 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QStyle>
 #include <QTreeWidget>
 
 namespace glyphpress {
 
 namespace {
+// Where a row keeps the reason it gave no PNG.
+constexpr int kFailureRole = Qt::UserRole + 1;
 // Screen rows above and below which a move scrolls the list by one row.
 constexpr int kScrollUpAbove = 305;
 constexpr int kScrollDownBelow = 364;
@@ -51,6 +54,38 @@ void FileList::appendRows(const QStringList &paths)
     m_view->addTopLevelItems(items);
 }
 
+void FileList::markFailure(int position, const QString &source, const QString &reason)
+{
+    QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    if (!item || item->text(0) != source) {
+        const QList<QTreeWidgetItem *> found = m_view->findItems(source, Qt::MatchExactly);
+        item = found.isEmpty() ? nullptr : found.first();
+    }
+    if (!item)
+        return;  // removed while it was converted
+    item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setToolTip(0, QStringLiteral("No PNG: ") + reason);
+    item->setData(0, kFailureRole, reason);
+}
+
+void FileList::clearMarks()
+{
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_view->topLevelItem(i);
+        if (item->data(0, kFailureRole).isNull())
+            continue;
+        item->setIcon(0, QIcon());
+        item->setToolTip(0, QString());
+        item->setData(0, kFailureRole, QVariant());
+    }
+}
+
+QString FileList::failureOf(int position) const
+{
+    const QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    return item ? item->data(0, kFailureRole).toString() : QString();
+}
+
 void FileList::removeSelectedRow()
 {
     const QList<QTreeWidgetItem *> selected = m_view->selectedItems();
@@ -79,9 +114,12 @@ void FileList::moveTravellingRow(QPoint position)
     QTreeWidgetItem *drag = m_view->topLevelItem(m_travelling.row());
     if (!drag || hover->text(0) == drag->text(0))
         return;
-    const QString travelling = drag->text(0);
-    drag->setText(0, hover->text(0));
-    hover->setText(0, travelling);
+    // The text travels, and a failure mark with it.
+    for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ToolTipRole), kFailureRole}) {
+        const QVariant travelling = drag->data(0, role);
+        drag->setData(0, role, hover->data(0, role));
+        hover->setData(0, role, travelling);
+    }
     m_view->setCurrentItem(hover);
     hover->setSelected(true);
     m_travelling = m_view->indexFromItem(hover);

@@ -31,6 +31,11 @@ public:
     QString rowText(int position) const override;
     void appendRow(const QString &path) override;
     void appendRows(const QStringList &paths) override;
+    // A failed row shows a warning mark, and the reason as its tool tip.
+    void markFailure(int position, const QString &source, const QString &reason) override;
+    void clearMarks() override;
+    // The reason a row carries; empty for a row without a mark.
+    QString failureOf(int position) const;
     // Removes the selected row; a list with rows but none selected keeps them.
     void removeSelectedRow();
     void clear();

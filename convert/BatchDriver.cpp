@@ -1,5 +1,6 @@
 #include "convert/BatchDriver.h"
 
+#include "convert/FailureReason.h"
 #include "convert/OutputPath.h"
 #include "convert/RunAndWait.h"
 #include "util/ErrorTrap.h"
@@ -7,6 +8,8 @@
 #include "util/Paths.h"
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
+
+#include <QSet>
 
 namespace glyphpress {
 
@@ -32,6 +35,7 @@ void BatchDriver::convertList()
     trap.step(102, [&] {
         m_converting = true;
         m_abandoned = false;
+        files.clearMarks();
     });
     if (!trap.test(104, [&] { return files.rowCount() != 0; })) {
         trap.step(186, [&] { show(QStringLiteral("No files added.")); });
@@ -46,6 +50,7 @@ void BatchDriver::convertList()
         int n = 0;
         trap.step(120, [&] { n = files.rowCount(); });
         QString source, output;
+        QSet<QString> written;  // outputs of this batch so far
         for (int i = 1; i <= n && !m_abandoned; ++i) {
             // Rows removed during the batch are skipped.
             if (i > files.rowCount())
@@ -62,12 +67,25 @@ void BatchDriver::convertList()
             } else if (trap.test(156, [&] { return options.saveBesideSource(); })) {
                 trap.step(158, [&] { output = OutputPathFor(source, false, true, QString(), output); });
             }
+            // A file listed with its own output name (a picture found by "*")
+            // would be replaced by a picture of its bytes: it is left alone.
+            if (IsOwnOutput(input, output)) {
+                files.markFailure(i, source, OwnOutputReason());
+                continue;
+            }
+            // A later row with an output name that an earlier row of this
+            // batch wrote gets a name of its own.
+            const QString target = DistinctOutputPath(output, written);
+            written.insert(target);
             // The converter is started with an argument vector, so quotes or
             // spaces inside a path never change which files it reads and writes.
+            qint32 status = 0;
             trap.step(162, [&] {
-                RunAndWait(m_converter.path(), {input, output}, &bar, bar.Text(),
-                           static_cast<qint32>(RoundHalfEven(bar.Value())), files.rowCount(), &m_abandoned);
+                status = RunAndWait(m_converter.path(), {input, target}, &bar, bar.Text(),
+                                    static_cast<qint32>(RoundHalfEven(bar.Value())), files.rowCount(), &m_abandoned);
             });
+            if (status != 0 && !m_abandoned)
+                files.markFailure(i, source, FailureReason(status));
         }
         trap.step(170, [&] { m_converter.remove(); });
         if (m_abandoned) {

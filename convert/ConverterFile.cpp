@@ -7,20 +7,52 @@
 #include <QFile>
 
 #include <cerrno>
+#include <csignal>
+#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace glyphpress {
 
-QString TempFolder()
+namespace {
+
+// What a signal handler removes: the converter and its folder, as prepared
+// when they were made (a handler may not allocate).
+char g_signalFile[4200];
+char g_signalFolder[4200];
+volatile std::sig_atomic_t g_signalArmed = 0;
+
+void removeOnSignal(int sig)
 {
-    if (const char *temp = std::getenv("TEMP"))
-        return DecodePath(temp);
-    if (const char *tmpdir = std::getenv("TMPDIR"))
-        return DecodePath(tmpdir);
-    return QStringLiteral("/tmp");
+    if (g_signalArmed) {
+        ::unlink(g_signalFile);
+        ::rmdir(g_signalFolder);
+    }
+    ::raise(sig);  // the handler was reset on entry: this ends the program
 }
+
+void armSignalCleanup(const QByteArray &folder, const QByteArray &file)
+{
+    g_signalArmed = 0;
+    if (std::size_t(file.size()) >= sizeof g_signalFile)
+        return;
+    std::memcpy(g_signalFolder, folder.constData(), std::size_t(folder.size()) + 1);
+    std::memcpy(g_signalFile, file.constData(), std::size_t(file.size()) + 1);
+    static const bool installed = [] {
+        struct sigaction sa {};
+        sa.sa_handler = removeOnSignal;
+        sa.sa_flags = SA_RESETHAND;
+        sigemptyset(&sa.sa_mask);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP})
+            ::sigaction(sig, &sa, nullptr);
+        return true;
+    }();
+    Q_UNUSED(installed);
+    g_signalArmed = 1;
+}
+
+} // namespace
 
 ConverterFile::~ConverterFile()
 {
@@ -30,12 +62,14 @@ ConverterFile::~ConverterFile()
 void ConverterFile::write(const QByteArray &bytes)
 {
     discard();
-    QByteArray folder = EncodePath(TempFolder() + QStringLiteral("/glyphpress-XXXXXX"));
+    const QString temp = ChooseTempFolder(TempFolderCandidates(), m_usable);
+    QByteArray folder = EncodePath(temp + QStringLiteral("/glyphpress-XXXXXX"));
     // A temporary folder that does not exist is a path not found.
     if (!::mkdtemp(folder.data()))
         raise(errno == ENOENT ? ErrPathNotFound : ErrorNumberFromErrno(errno));
     m_folder = DecodePath(folder);
     const QString path = m_folder + QStringLiteral("/rasterline");
+    armSignalCleanup(folder, EncodePath(path));
     WriteBytesToFile(bytes, path);
     if (::chmod(EncodePath(path).constData(), 0700) != 0)
         raiseErrno(errno);
@@ -51,6 +85,7 @@ void ConverterFile::remove()
 void ConverterFile::discard()
 {
     if (!m_folder.isEmpty()) {
+        g_signalArmed = 0;
         RemoveFileQuietly(m_folder + QStringLiteral("/rasterline"));  // also when written in part
         ::rmdir(EncodePath(m_folder).constData());
     }

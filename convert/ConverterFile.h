@@ -1,18 +1,17 @@
 #pragma once
 
+#include "convert/TempFolder.h"
+
 #include <QByteArray>
 #include <QString>
 
 namespace glyphpress {
 
-// The temporary folder: the environment variable "TEMP", read afresh at each
-// call and used unchanged; where it is unset, TMPDIR, then "/tmp".
-QString TempFolder();
-
 // The converter written out for one batch. It goes into a private folder made
-// for this batch inside the temporary folder (random name, created
-// exclusively, mode 0700), so a file that someone else left in a shared
-// temporary folder is never what runs.
+// for this batch inside the first temporary folder that serves (random name,
+// created exclusively, mode 0700), so a file that someone else left in a
+// shared temporary folder is never what runs. While it exists, SIGTERM,
+// SIGINT and SIGHUP remove it before the program ends.
 class ConverterFile {
 public:
     ConverterFile() = default;
@@ -21,8 +20,11 @@ public:
     ConverterFile &operator=(const ConverterFile &) = delete;
 
     // Creates the private folder and writes the converter into it (mode
-    // 0700, closed before it runs). Raises the errors of both.
+    // 0700, closed before it runs). Raises the errors of both, and path not
+    // found (76) when no temporary folder serves.
     void write(const QByteArray &bytes);
+    // Which temporary folders serve (the real test unless a test fakes one).
+    void setFolderCheck(TempFolderCheck usable) { m_usable = std::move(usable); }
     // The converter's path; empty until written.
     const QString &path() const { return m_path; }
     // Deletes the converter and its folder, yielding to the window's events
@@ -33,6 +35,7 @@ public:
     void discard();
 
 private:
+    TempFolderCheck m_usable = IsUsableTempFolder;
     QString m_folder;
     QString m_path;
 };

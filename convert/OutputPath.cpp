@@ -1,6 +1,9 @@
 #include "convert/OutputPath.h"
 
+#include "util/NativePath.h"
 #include "util/Paths.h"
+
+#include <sys/stat.h>
 
 namespace glyphpress {
 
@@ -13,6 +16,29 @@ QString OutputPathFor(const QString &source, bool saveToFolder, bool saveBesideS
     if (saveBesideSource)
         return CleanPath(GetFilePath(source) + QLatin1Char('/') + base + QStringLiteral(".png"));
     return previous;
+}
+
+QString DistinctOutputPath(const QString &path, const QSet<QString> &taken)
+{
+    if (!taken.contains(path))
+        return path;
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
+    if (dot <= slash + 1)
+        dot = path.size();  // no extension to keep
+    for (int n = 2;; ++n) {
+        const QString candidate = path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
+        if (!taken.contains(candidate))
+            return candidate;
+    }
+}
+
+bool IsOwnOutput(const QString &source, const QString &output)
+{
+    struct stat a, b;
+    if (::stat(EncodePath(source).constData(), &a) == 0 && ::stat(EncodePath(output).constData(), &b) == 0)
+        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    return CleanPath(source) == CleanPath(output);
 }
 
 } // namespace glyphpress

@@ -1,3 +1,4 @@
+#include "app/FileList.h"
 #include "app/ProgressBar.h"
 #include "convert/BatchDriver.h"
 #include "tests/support/TempTree.h"
@@ -31,7 +32,9 @@ private slots:
     void missingSourceGivesNoPngAndNoMessage();
     void leftoverConverterNeverRuns();
     void stepErrorReportedAndBatchGoesOn();
-    void unwritableTemporaryFolderReported();
+    void noTemporaryFolderServesReported();
+    void ownOutputIsLeftAloneAndSameNamesStayApart();
+    void failedRowsMarkedUntilTheNextCleanBatch();
     void rowsRemovedDuringTheBatchAreSkipped();
     void quotesAndSpacesInNames();
 
@@ -232,11 +235,11 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     QVERIFY(!QImage(m_work->at("ok.png")).isNull());
 }
 
-void TestBatch::unwritableTemporaryFolderReported()
+void TestBatch::noTemporaryFolderServesReported()
 {
-    qputenv("TEMP", m_work->at("no/such/temp").toLocal8Bit());
     WindowFixture fx;
     Form1 &f = fx.start();
+    f.batch().setTempFolderCheck([](const QString &) { return false; });  // as if every one were noexec
     f.Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("a.txt", "a\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
@@ -245,6 +248,74 @@ void TestBatch::unwritableTemporaryFolderReported()
     QVERIFY(messages[0].text.startsWith("Path not found\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 112\r\r"));
     QCOMPARE(messages[1].text, QStringLiteral("Done."));
     QVERIFY(!QFile::exists(m_work->at("a.png")));
+    QCOMPARE(f.fileList().failureOf(1), QStringLiteral("the converter could not be started"));
+}
+
+void TestBatch::ownOutputIsLeftAloneAndSameNamesStayApart()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QTest::mouseClick(f.Option2, Qt::LeftButton);
+    const QByteArray photo = "\x89PNG not really a photo";
+    const QString holiday = m_work->file("pics/holiday.png", photo);
+    f.fileList().appendRow(holiday);
+    f.fileList().appendRow(m_work->file("pics/notes.txt", "notes\n"));
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QFile h(holiday);
+    QVERIFY(h.open(QIODevice::ReadOnly));
+    QCOMPARE(h.readAll(), photo);
+    QCOMPARE(f.fileList().failureOf(1), QStringLiteral("it is its own output"));
+    QVERIFY(!QImage(m_work->at("pics/notes.png")).isNull());
+
+    // Into one folder: the later report gets a name of its own; a file that
+    // was there before the batch is replaced.
+    f.fileList().clear();
+    QTest::mouseClick(f.Option1, Qt::LeftButton);
+    m_work->folder("out");
+    m_work->file("out/report.png", "from before the batch");
+    f.Text1->setText(m_work->at("out"));
+    f.fileList().appendRow(m_work->file("a/report.txt", "first\n"));
+    f.fileList().appendRow(m_work->file("b/report.txt", "second line is longer\n"));
+    f.fileList().appendRow(m_work->file("c/report.log", "third\n"));
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    const QImage first(m_work->at("out/report.png")), second(m_work->at("out/report (2).png")),
+        third(m_work->at("out/report (3).png"));
+    QVERIFY(!first.isNull() && !second.isNull() && !third.isNull());
+    QVERIFY(second.width() > first.width());  // each its own text
+    QCOMPARE(QDir(m_work->at("out")).entryList(QDir::Files).size(), 3);
+}
+
+void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.Text1->setText(m_work->path());
+    const QString empty = m_work->file("empty.txt", "");
+    f.fileList().appendRow(m_work->file("good.txt", "good\n"));
+    f.fileList().appendRow(m_work->at("missing.txt"));
+    f.fileList().appendRow(empty);
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    FileList &list = f.fileList();
+    QCOMPARE(list.failureOf(1), QString());
+    QCOMPARE(list.failureOf(2), QStringLiteral("the file could not be read"));
+    QCOMPARE(list.failureOf(3), QStringLiteral("the text is empty"));
+    QTreeWidgetItem *missingRow = f.ListView1->topLevelItem(1);
+    QCOMPARE(missingRow->toolTip(0), QStringLiteral("No PNG: the file could not be read"));
+    QVERIFY(!missingRow->icon(0).isNull());
+    QVERIFY(f.ListView1->topLevelItem(0)->icon(0).isNull());
+    QVERIFY(f.ListView1->topLevelItem(0)->toolTip(0).isEmpty());
+
+    // Mended: the next batch starts without marks and ends with none.
+    m_work->file("missing.txt", "here now\n");
+    m_work->file("empty.txt", "not empty\n");
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    for (int i = 1; i <= 3; ++i) {
+        QCOMPARE(list.failureOf(i), QString());
+        QVERIFY(f.ListView1->topLevelItem(i - 1)->icon(0).isNull());
+        QVERIFY(f.ListView1->topLevelItem(i - 1)->toolTip(0).isEmpty());
+    }
 }
 
 void TestBatch::rowsRemovedDuringTheBatchAreSkipped()

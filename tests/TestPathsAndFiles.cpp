@@ -1,4 +1,6 @@
+#include "convert/ConverterFile.h"
 #include "convert/OutputPath.h"
+#include "convert/TempFolder.h"
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/Paths.h"
@@ -9,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace glyphpress;
 
@@ -30,6 +35,11 @@ private slots:
     void positionsBeyond32767Overflow();
     void outputNames_data();
     void outputNames();
+    void distinctOutputNames_data();
+    void distinctOutputNames();
+    void temporaryFolderCandidates();
+    void firstTemporaryFolderThatServes();
+    void convertersFolderRemovedOnSignal();
     void existenceTests();
     void writeBytesNeverOverwrites();
     void writeBytesRaisesForMissingFolder();
@@ -244,6 +254,81 @@ void TestPathsAndFiles::desktopFolderHasOneTrailingSlash()
     const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
     QCOMPARE(GetDesktopFolder(), desktop + "/");
     QVERIFY(!GetDesktopFolder().endsWith("//"));
+}
+
+void TestPathsAndFiles::distinctOutputNames_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("free") << "/out/report.png" << QStringList{"/out/other.png"} << "/out/report.png";
+    QTest::newRow("second") << "/out/report.png" << QStringList{"/out/report.png"} << "/out/report (2).png";
+    QTest::newRow("third") << "/out/report.png" << QStringList{"/out/report.png", "/out/report (2).png"}
+                           << "/out/report (3).png";
+    QTest::newRow("dots in the folder") << "/a.b/x" << QStringList{"/a.b/x"} << "/a.b/x (2)";
+    QTest::newRow("leading dot") << "/out/.png" << QStringList{"/out/.png"} << "/out/.png (2)";
+}
+
+void TestPathsAndFiles::distinctOutputNames()
+{
+    QFETCH(QString, path);
+    QFETCH(QStringList, taken);
+    QFETCH(QString, expected);
+    QCOMPARE(DistinctOutputPath(path, QSet<QString>(taken.begin(), taken.end())), expected);
+}
+
+void TestPathsAndFiles::temporaryFolderCandidates()
+{
+    const QByteArray home = qgetenv("HOME");
+    qputenv("TEMP", "");  // set but empty: as if unset
+    qputenv("TMPDIR", "/var/tmp");
+    qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
+    qputenv("HOME", "/home/someone");
+    QCOMPARE(TempFolderCandidates(), QStringList({"/var/tmp", "/tmp", "/run/user/1000", "/home/someone/.cache/glyphpress"}));
+    qputenv("TEMP", "/scratch");
+    qunsetenv("TMPDIR");
+    qunsetenv("XDG_RUNTIME_DIR");
+    QCOMPARE(TempFolderCandidates(), QStringList({"/scratch", "/tmp", "/home/someone/.cache/glyphpress"}));
+    qputenv("HOME", home);
+    qunsetenv("TEMP");
+}
+
+void TestPathsAndFiles::firstTemporaryFolderThatServes()
+{
+    QTemporaryDir noexec, good;
+    const QStringList candidates{"/no/such/folder", noexec.path(), good.path()};
+    // noexec is faked: on this machine it would serve.
+    auto usable = [&](const QString &f) { return f != noexec.path() && IsUsableTempFolder(f); };
+    QVERIFY(!IsUsableTempFolder("/no/such/folder"));
+    QVERIFY(IsUsableTempFolder(good.path()));
+    QCOMPARE(ChooseTempFolder(candidates, usable), good.path());
+    try {
+        ChooseTempFolder({"/no/such/folder", noexec.path()}, usable);
+        QFAIL("no folder serves, yet one was chosen");
+    } catch (const ErrorRaised &e) {
+        QCOMPARE(e.error().number, qint32(ErrPathNotFound));
+    }
+}
+
+void TestPathsAndFiles::convertersFolderRemovedOnSignal()
+{
+    QTemporaryDir temp;
+    qputenv("TEMP", temp.path().toLocal8Bit());
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        const pid_t pid = ::fork();
+        if (pid == 0) {
+            ConverterFile converter;
+            converter.write("#!/bin/sh\n");
+            ::raise(sig);
+            ::_exit(0);  // not reached: the signal ends the process
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(pid, &status, 0), pid);
+        QVERIFY(WIFSIGNALED(status));
+        QCOMPARE(WTERMSIG(status), sig);
+        QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    }
+    qunsetenv("TEMP");
 }
 
 QTEST_GUILESS_MAIN(TestPathsAndFiles)

@@ -22,6 +22,11 @@ public:
     virtual void appendRow(const QString &path) = 0;
     // Appends many rows in one insertion.
     virtual void appendRows(const QStringList &paths) = 0;
+    // Marks the row of source (at position, or where it has moved since) as
+    // one that gave no PNG, telling why.
+    virtual void markFailure(int position, const QString &source, const QString &reason) = 0;
+    // Removes every such mark.
+    virtual void clearMarks() = 0;
 };
 
 // The save options: into one output folder, or beside each source.

@@ -6,6 +6,7 @@
 #include "util/SettingsStore.h"
 
 #include <QList>
+#include <QMap>
 #include <QStringList>
 
 // The commands' context without a window: rows, save options, progress and
@@ -19,12 +20,15 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     QList<bool> busy;  // every change of the busy pointer
     double value = 0;
     QString text;
+    QMap<int, QString> marks;  // failure reasons by row position
     glyphpress::CommandContext context{prompts, settings, *this, *this, *this, *this, nullptr};
 
     int rowCount() const override { return int(rows.size()); }
     QString rowText(int position) const override;
     void appendRow(const QString &path) override { rows << path; }
     void appendRows(const QStringList &paths) override { rows << paths; }
+    void markFailure(int position, const QString &, const QString &reason) override { marks[position] = reason; }
+    void clearMarks() override { marks.clear(); }
     bool saveToFolder() const override { return toFolder; }
     bool saveBesideSource() const override { return !toFolder; }
     QString outputFolder() const override { return folder; }
