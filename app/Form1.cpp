@@ -1,10 +1,17 @@
 #include "app/Form1.h"
 
+#include "app/CursorFile.h"
 #include "app/FileList.h"
+#include "app/ProgramIcon.h"
 #include "app/ProgressBar.h"
 #include "app/SaveOptionControls.h"
+#include "app/Skin.h"
 #include "convert/BatchDriver.h"
+#include "intake/FolderScan.h"
 #include "intake/IntakeCommands.h"
+#include "samples/SampleFiles.h"
+#include "util/AppError.h"
+#include "util/BuildConfig.h"
 #include "util/CommandContext.h"
 #include "util/ErrorTrap.h"
 #include "util/FileHelpers.h"
@@ -21,7 +28,14 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QMouseEvent>
+#include <QRandomGenerator>
+#include <QTime>
 #include <QTreeWidget>
+
+#include <initializer_list>
+#include <optional>
+#include <utility>
 
 namespace glyphpress {
 
@@ -51,14 +65,23 @@ const QString kListToolTip = QStringLiteral(
 
 } // namespace
 
-Form1::Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent)
-    : QWidget(parent), m_prompts(prompts), m_settings(settings)
+StartupEnvironment ProgramEnvironment()
+{
+    return {QCoreApplication::applicationDirPath(), QLatin1String(kHomePage), [] {
+                // Seeded from the seconds since midnight; n from 1 to 100.
+                QRandomGenerator generator(quint32(QTime::currentTime().msecsSinceStartOfDay() / 1000));
+                return 1 + int(generator.generateDouble() * 100);
+            }};
+}
+
+Form1::Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment environment, QWidget *parent)
+    : QWidget(parent), m_prompts(prompts), m_settings(settings), m_environment(std::move(environment))
 {
     createControls();
     m_files = std::make_unique<FileList>(ListView1, [] { return QCursor::pos().y(); });
     m_saveOptions = std::make_unique<SaveOptionControls>(Option1, Option2, Text1);
     m_context = std::make_unique<CommandContext>(
-        CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this});
+        CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this, &m_closing});
     m_batch = std::make_unique<BatchDriver>(*m_context);
     connectHandlers();
 }
@@ -154,6 +177,14 @@ void Form1::connectHandlers()
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
     connect(PushButton4, &QPushButton::clicked, this, &Form1::PushButton4_Click);
     connect(PushButton7, &QPushButton::clicked, this, &Form1::PushButton7_Click);
+    connect(PushButton10, &QPushButton::clicked, this, &Form1::PushButton10_Click);
+    // Pointer moves reach the handlers without a button held.
+    setMouseTracking(true);
+    for (QWidget *w : std::initializer_list<QWidget *>{PushButton1, PushButton4, PushButton9, PushButton10, PushButton2,
+                                                       PushButton7, Frame3, Frame4, Text1}) {
+        w->setMouseTracking(true);
+        w->installEventFilter(this);
+    }
     connect(Option1, &QRadioButton::toggled, this, [this](bool on) {
         if (on)
             Option1_Click();
@@ -168,10 +199,34 @@ void Form1::connectHandlers()
 void Form1::Form_Load()
 {
     ErrorTrap trap(m_prompts, Form1Location("Form_Load"));
-    // Steps 100 to 128 (skin, hand pointer, home page, sample record) come
-    // before these.
+    const QString &folder = m_environment.programFolder;
+    trap.step(100, [&] {
+        if (const QString skin = FindSkinFile(folder); !skin.isEmpty())
+            ApplySkin(this, skin);
+    });
+    const QString hand = folder + QStringLiteral("/HAND-M.CUR");
+    if (trap.test(102, [&] { return PathExists(hand); })) {
+        trap.step(104, [&] {
+            const std::optional<QCursor> cursor = LoadCursorFile(hand);
+            if (!cursor)
+                glyphpress::raise(ErrInvalidPicture);
+            m_pointer.setCustomImage(*cursor);
+        });
+    }
+    trap.step(106, [&] {
+        if (m_environment.draw && m_environment.draw() == 7 && !m_environment.homePage.isEmpty())
+            m_prompts.openWebPage(m_environment.homePage);
+    });
+    // The sample files are recorded while none are (an empty sample folder
+    // records nothing, so it is looked at again at the next start).
+    FolderScan scan(m_prompts);
+    for (int line : {108, 128}) {
+        if (trap.test(line, [&] { return m_settings.read(SettingKey::Snapshot).isEmpty(); }))
+            trap.step(line, [&] { RecordSampleFiles(m_settings, scan, folder); });
+    }
     trap.step(130, [&] {
         setWindowTitle(QLatin1String(kProductName));
+        setWindowIcon(ProgramIcon());
         Prompts::setApplicationTitle(ApplicationTitleFor(QLatin1String(kProductName)));
     });
     trap.step(132, [&] { ListView1->setHeaderLabels({QStringLiteral("TXT File(s)")}); });
@@ -224,19 +279,14 @@ void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
 {
     // The drag pointer is read from disk at every row click; without the file
     // the reorder works all the same.
-    const QString icon = QCoreApplication::applicationDirPath() + QStringLiteral("/drag.ico");
-    if (QFile::exists(icon)) {
-        const QPixmap pixmap(icon);
-        if (!pixmap.isNull())
-            ListView1->viewport()->setCursor(QCursor(pixmap));
-    }
+    if (const std::optional<QCursor> drag = LoadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico")))
+        ListView1->viewport()->setCursor(*drag);
     m_files->setTravellingRow(item);
 }
 
 void Form1::ListView1_MouseMove(QPoint position)
 {
-    if (!m_pointer.isBusy())
-        m_pointer.set(MousePointer::Default);
+    movePointerTo(MousePointer::Default);
     m_files->moveTravellingRow(position);
 }
 
@@ -298,16 +348,114 @@ void Form1::ListView1_OLEDragDrop(const QMimeData *data)
     AddDroppedPaths(*m_context, DroppedPaths(data));
 }
 
+void Form1::PushButton10_Click()
+{
+    ErrorTrap trap(m_prompts, Form1Location("PushButton10_Click"));
+    trap.step(100, [&] { LoadSampleFiles(*m_context, m_environment.programFolder); });
+}
+
+void Form1::movePointerTo(int target)
+{
+    if (!m_pointer.isBusy())
+        m_pointer.set(target);
+}
+
+void Form1::PushButton1_MouseMove()
+{
+    movePointerTo(MousePointer::Custom);
+}
+
+void Form1::PushButton4_MouseMove()
+{
+    movePointerTo(MousePointer::Custom);
+}
+
+void Form1::PushButton9_MouseMove()
+{
+    movePointerTo(MousePointer::Custom);
+}
+
+void Form1::PushButton10_MouseMove()
+{
+    movePointerTo(MousePointer::Custom);
+}
+
+void Form1::PushButton2_MouseMove()
+{
+    movePointerTo(MousePointer::Custom);
+}
+
+void Form1::PushButton7_MouseMove()
+{
+    movePointerTo(MousePointer::Custom);
+}
+
+void Form1::Form_MouseMove()
+{
+    movePointerTo(MousePointer::Default);
+}
+
+void Form1::Frame3_MouseMove()
+{
+    movePointerTo(MousePointer::Default);
+}
+
+void Form1::Frame4_MouseMove()
+{
+    movePointerTo(MousePointer::Default);
+}
+
+void Form1::Text1_MouseMove()
+{
+    movePointerTo(MousePointer::Default);
+}
+
+namespace {
+
+// A move over a control's own area, not one passed up from a child under the
+// pointer (a move over Option1 reaches Frame3 too, and must not count there).
+bool overOwnArea(const QWidget *control, const QEvent *event)
+{
+    return !control->childAt(static_cast<const QMouseEvent *>(event)->position().toPoint());
+}
+
+} // namespace
+
+void Form1::mouseMoveEvent(QMouseEvent *event)
+{
+    if (overOwnArea(this, event))
+        Form_MouseMove();
+    QWidget::mouseMoveEvent(event);
+}
+
+bool Form1::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::MouseMove || !overOwnArea(static_cast<QWidget *>(watched), event))
+        return QWidget::eventFilter(watched, event);
+    const std::pair<QObject *, void (Form1::*)()> handlers[] = {
+        {PushButton1, &Form1::PushButton1_MouseMove}, {PushButton4, &Form1::PushButton4_MouseMove},
+        {PushButton9, &Form1::PushButton9_MouseMove}, {PushButton10, &Form1::PushButton10_MouseMove},
+        {PushButton2, &Form1::PushButton2_MouseMove}, {PushButton7, &Form1::PushButton7_MouseMove},
+        {Frame3, &Form1::Frame3_MouseMove},           {Frame4, &Form1::Frame4_MouseMove},
+        {Text1, &Form1::Text1_MouseMove},
+    };
+    for (const auto &[control, handler] : handlers)
+        if (watched == control)
+            (this->*handler)();
+    return QWidget::eventFilter(watched, event);
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
-    // Closing ends the program at once, also in the middle of a batch: no
-    // further conversion starts and the converter is removed; a conversion
-    // already running finishes its one file by itself.
-    if (m_batch->converting()) {
+    // Closing ends the program at once, whatever it is doing: a running walk
+    // stops at its next step, no further conversion starts and the converter
+    // is removed (a conversion already running finishes its one file by
+    // itself). Nothing is saved: every setting was stored when it changed.
+    m_closing = true;
+    if (m_batch->converting())
         m_batch->abandon();
-        QCoreApplication::exit(0);
-    }
     QWidget::closeEvent(event);
+    QCoreApplication::exit(0);
 }
 
 } // namespace glyphpress

@@ -2,8 +2,10 @@
 
 #include "app/MousePointer.h"
 
+#include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 
 class QFrame;
@@ -25,6 +27,21 @@ class SaveOptionControls;
 class SettingsStore;
 struct CommandContext;
 
+// What the window's start-up finds around it.
+struct StartupEnvironment {
+    // The folder of the program: Samples/, HAND-M.CUR, drag.ico and x/o.cjs
+    // are looked for there.
+    QString programFolder;
+    // The product's home page; empty: never opened.
+    QString homePage;
+    // The start's draw from 1 to 100; the home page opens on a 7.
+    std::function<int()> draw;
+};
+
+// The environment of the running program: the executable's folder, the
+// home page the build names, a draw seeded from the seconds since midnight.
+StartupEnvironment ProgramEnvironment();
+
 // The main window. It builds the controls under the names the commands use,
 // owns the parts the commands work with (the file list, the save options,
 // the pointer, the batch) and connects each event to its handler, which runs
@@ -35,7 +52,8 @@ class Form1 : public QWidget {
 public:
     static constexpr const char *kProductName = "Glyphpress Software";
 
-    Form1(Prompts &prompts, SettingsStore &settings, QWidget *parent = nullptr);
+    Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment environment = ProgramEnvironment(),
+          QWidget *parent = nullptr);
     ~Form1() override;
 
     // The start-up sequence, run once before the window is first shown.
@@ -63,6 +81,19 @@ public:
     void PushButton1_Click();
     void PushButton4_Click();
     void PushButton7_Click();
+    void PushButton10_Click();
+    // Pointer moves: the hand over the push buttons, the arrow over the
+    // window's background, the frames, the text box and the list.
+    void PushButton1_MouseMove();
+    void PushButton4_MouseMove();
+    void PushButton9_MouseMove();
+    void PushButton10_MouseMove();
+    void PushButton2_MouseMove();
+    void PushButton7_MouseMove();
+    void Form_MouseMove();
+    void Frame3_MouseMove();
+    void Frame4_MouseMove();
+    void Text1_MouseMove();
 
     QTreeWidget *ListView1 = nullptr;
     QPushButton *PushButton1 = nullptr;
@@ -80,15 +111,21 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
     void connectHandlers();
+    // Sets the pointer to target unless the hourglass shows.
+    void movePointerTo(int target);
     void removeSelectedRow();
     void storeOptionState();
 
     Prompts &m_prompts;
     SettingsStore &m_settings;
+    StartupEnvironment m_environment;
+    bool m_closing = false;
     MousePointer m_pointer;
     std::unique_ptr<FileList> m_files;
     std::unique_ptr<SaveOptionControls> m_saveOptions;

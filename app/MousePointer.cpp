@@ -10,6 +10,17 @@ MousePointer::~MousePointer()
         QApplication::restoreOverrideCursor();
 }
 
+void MousePointer::setCustomImage(const QCursor &cursor)
+{
+    m_custom = cursor;
+    m_hasCustom = true;
+    if (m_value == Custom) {  // shown at once when it is the pointer now
+        const int shown = m_value;
+        m_value = Default;
+        set(shown);
+    }
+}
+
 void MousePointer::set(int value)
 {
     if (value == m_value)
@@ -21,6 +32,9 @@ void MousePointer::set(int value)
     m_value = value;
     if (value == Busy) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
+        m_overriding = true;
+    } else if (value == Custom) {
+        QApplication::setOverrideCursor(m_hasCustom ? m_custom : QCursor(Qt::ArrowCursor));
         m_overriding = true;
     }
 }

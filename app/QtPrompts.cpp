@@ -86,4 +86,12 @@ void QtPrompts::openFolder(const QString &path)
     QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
+void QtPrompts::openWebPage(const QString &address)
+{
+    // Only a web address: a build setting must not open a local program.
+    const QUrl url(address);
+    if (url.scheme() == QLatin1String("https") || url.scheme() == QLatin1String("http"))
+        QDesktopServices::openUrl(url);
+}
+
 } // namespace glyphpress

@@ -13,6 +13,7 @@ public:
     QStringList openFileNames(QWidget *owner, const QString &title, const QString &filter) override;
     QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
     void openFolder(const QString &path) override;
+    void openWebPage(const QString &address) override;
 };
 
 // A carriage return without a line feed shows as a line break.

@@ -256,6 +256,8 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         if (f.size() >= kMaxFolderPath)    // 110
             continue;
         yieldToWindow();                   // 112-114
+        if (stopped())
+            return;
         // 116: the root is always entered, a hidden system folder never,
         // and a folder already entered through another path not again.
         if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
@@ -272,6 +274,8 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
             if (!d.isFolder)
                 continue;
             yieldToWindow();                        // 120
+            if (stopped())
+                return;
             if (d.name.size() >= kMaxFolderName)    // 124
                 continue;
             if (HasInvalidChars(d.name))            // 126-128
@@ -286,10 +290,12 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         }
     }
     trap.step(150, [&] {
-        if (recurse && !found.isEmpty())
+        if (recurse && !found.isEmpty() && !stopped())
             GetSubDirectories2016(found, true);
     });
     for (const QString &g : found) {  // 152
+        if (stopped())
+            return;
         trap.step(154, [&] {
             auto known = m_found.find(g);
             if (known == m_found.end())

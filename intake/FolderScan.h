@@ -53,6 +53,11 @@ class FolderScan {
 public:
     explicit FolderScan(Prompts &prompts, FolderLister lister = ListFolder);
 
+    // When *stop turns true (the window is closing) the walk ends at its
+    // next step, leaving the folders found so far.
+    void stopWhen(const bool *stop) { m_stop = stop; }
+    bool stopped() const { return m_stop && *m_stop; }
+
     // Appends every folder below the entries of folders, level by level;
     // removes entries that cannot be listed for want of permission or a path.
     void GetSubDirectories2016(QStringList &folders, bool recurse);
@@ -76,6 +81,7 @@ private:
 
     Prompts &m_prompts;
     FolderLister m_lister;
+    const bool *m_stop = nullptr;
     // Folders of this walk by identity, with the path that claimed them.
     std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint64_t, QString>>> m_seen;
     // What the listing of its parent told of each folder found.

@@ -103,7 +103,10 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
         }
     };
     QStringList folders{WithTrailingSlash(folder)};
+    scan.stopWhen(context.closing);
     step(116, [&] { scan.GetSubDirectories2016(folders, true); });
+    if (context.isClosing())
+        return;  // the program is ending: nothing more is listed
     // The command does not yield while it lists and appends, so the rows of
     // all folders go in with one insertion, in the same order.
     QStringList rows;
@@ -149,6 +152,8 @@ void AddAllFilesOfExtension(CommandContext &context)
     trap.step(114, [&] { context.busyPointer.setBusy(true); });
     FolderScan scan(prompts);
     AppendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, true);
+    if (context.isClosing())
+        return;
     trap.step(138, [&] { context.busyPointer.setBusy(false); });
 }
 
@@ -197,6 +202,8 @@ QStringList DroppedPaths(const QMimeData *data)
 void AddDroppedPaths(CommandContext &context, const QStringList &paths)
 {
     for (const QString &p : paths) {
+        if (context.isClosing())
+            return;
         struct stat st;
         const bool folder = ::stat(EncodePath(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!folder) {

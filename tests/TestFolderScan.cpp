@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 #include <cerrno>
@@ -48,6 +49,7 @@ private slots:
     void hostileTreeGivesOnlyRegularFilesUnderRealPaths();
     void unsearchableFolderGivesNoFiles();
     void virtualFileSystemsAreNotEntered();
+    void closingStopsTheWalk();
 
 private:
     QString make(const QString &relative) { return m_root->file(relative); }
@@ -373,6 +375,30 @@ void TestFolderScan::virtualFileSystemsAreNotEntered()
     make("plain.txt");
     QCOMPARE(ListFolder(m_root->path(), entries, false), 0);
     QCOMPARE(entries.size(), size_t(1));
+}
+
+void TestFolderScan::closingStopsTheWalk()
+{
+    for (int i = 0; i < 30; ++i)
+        make(QStringLiteral("d%1/e/f.txt").arg(i));
+    int listed = 0;
+    auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
+        ++listed;
+        return ListFolder(folder, entries, foldersOnly);
+    };
+    FakeContext fx;
+    bool closing = false;
+    fx.context.closing = &closing;
+    FolderScan scan(fx.prompts, lister);
+    QTimer::singleShot(0, [&] { closing = true; });  // during the walk's first yield
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    QVERIFY(fx.rows.isEmpty());
+    QCOMPARE(listed, 0);
+    // Not closing: the same walk lists every folder.
+    FakeContext open;
+    FolderScan full(open.prompts, lister);
+    AppendFolderTree(open.context, full, m_root->path(), "*.txt", true);
+    QCOMPARE(open.rows.size(), 30);
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

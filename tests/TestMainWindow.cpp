@@ -1,8 +1,11 @@
 #include "app/ProgressBar.h"
+#include "samples/SampleFiles.h"
 #include "tests/support/FakeContext.h"
+#include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 #include "util/FileHelpers.h"
 
+#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -37,6 +40,13 @@ private slots:
     void fastMoveSwapsWithTheRowUnderThePointer();
     void equalTextsNeverSwap();
     void movesWithoutAPressChangeNothing();
+    void startUpRecordsTheSamplesAndTheButtonLoadsThem();
+    void emptySampleFolderRecordedAgainAtEveryStart();
+    void failingStartUpStepReportedAndStartUpGoesOn();
+    void homePage_data();
+    void homePage();
+    void skinFromTheProgramFolder();
+    void pointerShowsTheHandOverButtons();
 
 private:
     QPoint rowCenter(Form1 &f, int position) const;
@@ -328,6 +338,158 @@ void TestMainWindow::movesWithoutAPressChangeNothing()
     QTest::mouseMove(vp, rowCenter(f, 2));
     QTest::mouseMove(vp, rowCenter(f, 3));
     QCOMPARE(Rows(f.fileList()), QStringList({"A", "B", "C"}));
+}
+
+void TestMainWindow::startUpRecordsTheSamplesAndTheButtonLoadsThem()
+{
+    WindowFixture fx;
+    TempTree program;
+    fx.environment.programFolder = program.path();
+    const QString a = program.file("Samples/a.txt"), b = program.file("Samples/b.txt");
+    Form1 &f = fx.start();
+    QVERIFY(fx.prompts.calls.isEmpty());
+    QCOMPARE(ShiftDecode(fx.settings.read(SettingKey::Snapshot), kSampleKey), a + "|" + b);
+    fx.prompts.answers << Prompts::Answer::No << Prompts::Answer::No;
+    QTest::mouseClick(f.PushButton10, Qt::LeftButton);
+    QTest::mouseClick(f.PushButton10, Qt::LeftButton);
+    QCOMPARE(Rows(f.fileList()), QStringList({a, b}));
+    QCOMPARE(fx.prompts.messages().size(), 2);
+}
+
+void TestMainWindow::emptySampleFolderRecordedAgainAtEveryStart()
+{
+    TempTree program;
+    program.folder("Samples");
+    {
+        WindowFixture fx;
+        fx.environment.programFolder = program.path();
+        fx.start();
+        QVERIFY(fx.settings.contains(SettingKey::Snapshot));
+        QCOMPARE(fx.settings.read(SettingKey::Snapshot), QString());
+    }
+    const QString later = program.file("Samples/later.txt");
+    WindowFixture again;
+    again.environment.programFolder = program.path();
+    again.start();
+    QCOMPARE(ShiftDecode(again.settings.read(SettingKey::Snapshot), kSampleKey), later);
+    // Once recorded, the list is kept: a file added afterwards is not.
+    program.file("Samples/too-late.txt");
+    WindowFixture third;
+    third.environment.programFolder = program.path();
+    third.start();
+    QCOMPARE(ShiftDecode(third.settings.read(SettingKey::Snapshot), kSampleKey), later);
+}
+
+void TestMainWindow::failingStartUpStepReportedAndStartUpGoesOn()
+{
+    WindowFixture fx;
+    QFile cursor(fx.programFolder.filePath("HAND-M.CUR"));
+    QVERIFY(cursor.open(QIODevice::WriteOnly));
+    cursor.write("not a cursor at all");
+    cursor.close();
+    Form1 &f = fx.start();
+    const auto reports = fx.prompts.messages();
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports[0].title, QStringLiteral("Application Error"));
+    QVERIFY(reports[0].text.startsWith("Invalid picture\r\nin Glyphpress2021/08/31.Form1.Form_Load at line 104\r\r"));
+    // The steps after it ran.
+    QCOMPARE(f.windowTitle(), QStringLiteral("Glyphpress Software"));
+    QVERIFY(!f.windowIcon().isNull());
+    QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("TXT File(s)"));
+}
+
+void TestMainWindow::homePage_data()
+{
+    QTest::addColumn<int>("draw");
+    QTest::addColumn<QString>("address");
+    QTest::addColumn<bool>("opened");
+    QTest::newRow("a seven opens it") << 7 << "https://glyphpress.example/" << true;
+    QTest::newRow("any other draw") << 6 << "https://glyphpress.example/" << false;
+    QTest::newRow("the last draw") << 100 << "https://glyphpress.example/" << false;
+    QTest::newRow("no address built in") << 7 << "" << false;
+}
+
+void TestMainWindow::homePage()
+{
+    QFETCH(int, draw);
+    QFETCH(QString, address);
+    QFETCH(bool, opened);
+    WindowFixture fx;
+    fx.environment.homePage = address;
+    fx.environment.draw = [draw] { return draw; };
+    fx.start();
+    QStringList pages;
+    for (const auto &c : fx.prompts.calls)
+        if (c.kind == "openWebPage")
+            pages << c.text;
+    QCOMPARE(pages, opened ? QStringList{address} : QStringList{});
+    // The program's own draw stays within 1 to 100.
+    const auto programDraw = ProgramEnvironment().draw;
+    for (int i = 0; i < 50; ++i) {
+        const int n = programDraw();
+        QVERIFY(n >= 1 && n <= 100);
+    }
+}
+
+void TestMainWindow::skinFromTheProgramFolder()
+{
+    WindowFixture fx;
+    TempTree program;
+    fx.environment.programFolder = program.path();
+    program.file("x/o.cjs", "QPushButton { border-image: url(button.png); }\nQWidget { background: url('/abs.png'); }");
+    Form1 &f = fx.start();
+    QVERIFY(fx.prompts.calls.isEmpty());
+    QVERIFY(f.styleSheet().contains("url(\"" + program.path() + "/x/button.png\")"));
+    QVERIFY(f.styleSheet().contains("url('/abs.png')"));
+    const QColor face = f.palette().color(QPalette::Button);
+    QCOMPARE(f.Option1->palette().color(QPalette::Window), face);
+    QCOMPARE(f.Frame3->palette().color(QPalette::Window), face);
+    QCOMPARE(f.Frame4->palette().color(QPalette::Window), face);
+    // Without the file the window keeps its white.
+    WindowFixture plain;
+    Form1 &g = plain.start();
+    QVERIFY(g.styleSheet().isEmpty());
+    QCOMPARE(g.palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+void TestMainWindow::pointerShowsTheHandOverButtons()
+{
+    WindowFixture fx;
+    QVERIFY(QFile::copy(QStringLiteral(TESTS_SOURCE_DIR "/../app/images/HAND-M.CUR"),
+                        fx.programFolder.filePath("HAND-M.CUR")));
+    Form1 &f = windowWithRows(fx, {"/a.txt"});
+    QVERIFY(fx.prompts.calls.isEmpty());
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    // Moves without a button held, routed by the window system as a user's are.
+    auto moveOver = [&](QWidget *w, QPoint at = QPoint(3, 3)) { QTest::mouseMove(w, at); };
+    const QPoint background(f.width() - 3, f.height() - 3);
+    moveOver(&f, background);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
+    QVERIFY(!QApplication::overrideCursor());
+    moveOver(f.PushButton9);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
+    QVERIFY(QApplication::overrideCursor());
+    QCOMPARE(QApplication::overrideCursor()->hotSpot(), QPoint(9, 0));  // the fingertip, from the file
+    QVERIFY(!QApplication::overrideCursor()->pixmap().isNull());
+    moveOver(f.Option1);  // no handler: the hand stays
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
+    moveOver(f.Text1);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
+    moveOver(f.PushButton7);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
+    moveOver(f.Frame3, QPoint(f.Frame3->width() - 3, f.Frame3->height() - 3));
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
+    // While busy the hourglass stays wherever the pointer goes.
+    f.mousePointer().setBusy(true);
+    for (QWidget *w : {static_cast<QWidget *>(f.PushButton2), static_cast<QWidget *>(f.Text1), static_cast<QWidget *>(&f)})
+        moveOver(w);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Busy));
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    f.mousePointer().setBusy(false);
+    moveOver(f.PushButton10);
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
+    moveOver(f.ListView1->viewport(), QPoint(100, 100));
+    QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
 }
 
 QTEST_MAIN(TestMainWindow)

@@ -251,9 +251,20 @@ void TestPathsAndFiles::killFileNeverFails()
 
 void TestPathsAndFiles::desktopFolderHasOneTrailingSlash()
 {
-    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
-    QCOMPARE(GetDesktopFolder(), desktop + "/");
+    // A home without a desktop folder gives the home folder; with one, the desktop.
+    QTemporaryDir home;
+    const QByteArray oldHome = qgetenv("HOME"), oldXdg = qgetenv("XDG_CONFIG_HOME");
+    qputenv("HOME", home.path().toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", home.filePath("config").toLocal8Bit());
+    QCOMPARE(GetDesktopFolder(), home.path() + "/");
+    QVERIFY(QDir(home.path()).mkdir("Desktop"));
+    QCOMPARE(GetDesktopFolder(), home.filePath("Desktop") + "/");
     QVERIFY(!GetDesktopFolder().endsWith("//"));
+    qputenv("HOME", oldHome);
+    if (oldXdg.isNull())
+        qunsetenv("XDG_CONFIG_HOME");
+    else
+        qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
 void TestPathsAndFiles::distinctOutputNames_data()

@@ -20,6 +20,8 @@ AppError AppError::fromNumber(qint32 number)
         return {number, QStringLiteral("Permission denied")};
     case ErrPathNotFound:
         return {number, QStringLiteral("Path not found")};
+    case ErrInvalidPicture:
+        return {number, QStringLiteral("Invalid picture")};
     default:
         if (number > ErrSystemBase && number < ErrSystemBase + 4096)
             return {number, QString::fromLocal8Bit(std::strerror(number - ErrSystemBase))};

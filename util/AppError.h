@@ -14,6 +14,7 @@ enum ErrorNumber : qint32 {
     ErrFileNotFound = 53,
     ErrPermissionDenied = 70,
     ErrPathNotFound = 76,
+    ErrInvalidPicture = 481,
     // Any other failure of the system: this base plus its errno.
     ErrSystemBase = 1000,
 };

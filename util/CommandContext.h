@@ -47,8 +47,9 @@ public:
 };
 
 // What a command works with: the prompts, the settings, the file list, the
-// save options, the progress bar and the busy pointer, and the window that
-// owns the dialogs it opens.
+// save options, the progress bar and the busy pointer, the window that owns
+// the dialogs it opens, and whether that window is closing (a long command
+// then stops at its next step).
 struct CommandContext {
     Prompts &prompts;
     SettingsStore &settings;
@@ -57,6 +58,9 @@ struct CommandContext {
     ProgressSink &progress;
     BusyPointer &busyPointer;
     QWidget *owner = nullptr;
+    const bool *closing = nullptr;
+
+    bool isClosing() const { return closing && *closing; }
 };
 
 } // namespace glyphpress

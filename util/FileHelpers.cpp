@@ -6,6 +6,7 @@
 #include "util/UniqueFd.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QStandardPaths>
 
 #include <cerrno>
@@ -123,7 +124,12 @@ QString GetSpecialFolderPath(qint32 folder)
 {
     if (folder != 0)
         return QString();
-    return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    // The XDG desktop folder; many Linux accounts have none, and then the
+    // home folder serves, so a first Start does not fail on a missing folder.
+    const QString desktop = QStandardPaths::writableLocation(QStandardPaths::DesktopLocation);
+    if (!desktop.isEmpty() && FolderExists(desktop))
+        return desktop;
+    return QDir::homePath();
 }
 
 QString GetDesktopFolder()

@@ -24,8 +24,9 @@ void KillFile(const QString &path);
 void RemoveFileQuietly(const QString &path);
 // Deletes one file, also one without write permission. Raises its errors.
 void ForceDeleteFile(const QString &path);
-// The desktop folder (0 is the only folder number this program asks for);
-// empty when there is none.
+// The desktop folder (0 is the only folder number this program asks for):
+// the XDG desktop folder when it exists, else the home folder; empty when
+// there is neither.
 QString GetSpecialFolderPath(qint32 folder);
 // The desktop folder followed by "/". Raises invalid argument (5) when there
 // is no desktop folder.

@@ -30,6 +30,8 @@ public:
     virtual QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) = 0;
     // Opens a folder in the desktop's file manager.
     virtual void openFolder(const QString &path) = 0;
+    // Opens a web page in the user's browser.
+    virtual void openWebPage(const QString &address) = 0;
 
     // The caption of boxes that give none of their own.
     static QString applicationTitle();

@@ -45,3 +45,8 @@ void ScriptedPrompts::openFolder(const QString &path)
 {
     calls << Call{QStringLiteral("openFolder"), path, QString(), Buttons::Ok, Icon::None, Answer::Ok, {}};
 }
+
+void ScriptedPrompts::openWebPage(const QString &address)
+{
+    calls << Call{QStringLiteral("openWebPage"), address, QString(), Buttons::Ok, Icon::None, Answer::Ok, {}};
+}

@@ -14,7 +14,7 @@
 class ScriptedPrompts : public glyphpress::Prompts {
 public:
     struct Call {
-        QString kind;  // "message", "input", "open", "folder", "openFolder"
+        QString kind;  // "message", "input", "open", "folder", "openFolder", "openWebPage"
         QString text;
         QString title;
         Buttons buttons = Buttons::Ok;
@@ -39,4 +39,5 @@ public:
     QStringList openFileNames(QWidget *owner, const QString &title, const QString &filter) override;
     QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
     void openFolder(const QString &path) override;
+    void openWebPage(const QString &address) override;
 };

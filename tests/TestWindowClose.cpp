@@ -13,17 +13,19 @@
 
 using namespace glyphpress;
 
-// Closing the window in the middle of a batch ends it at once. (A suite of
-// its own: closing tells the application's event loops to exit, and Qt
-// keeps every later event loop of the process from running.)
-class TestBatchClose : public QObject {
+// Closing the window ends the program at once, in the middle of a batch or
+// of a folder walk. (A suite of its own: closing tells the application's
+// event loops to exit, and Qt keeps every later event loop of the process
+// from running.)
+class TestWindowClose : public QObject {
     Q_OBJECT
 
 private slots:
     void closingDuringABatch();
+    void closingDuringAScan();
 };
 
-void TestBatchClose::closingDuringABatch()
+void TestWindowClose::closingDuringABatch()
 {
     SettingsSandbox::setUp();
     QTemporaryDir temp;
@@ -62,5 +64,20 @@ void TestBatchClose::closingDuringABatch()
     QVERIFY(!QFile::exists(work.at("second.png")));
 }
 
-QTEST_MAIN(TestBatchClose)
-#include "TestBatchClose.moc"
+void TestWindowClose::closingDuringAScan()
+{
+    TempTree tree;
+    for (int i = 0; i < 40; ++i)
+        tree.file(QStringLiteral("d%1/e/f.txt").arg(i));
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    fx.prompts.inputs << "txt" << tree.path();
+    // The window closes during the walk's first yield.
+    QTimer::singleShot(0, &f, [&] { f.close(); });
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QCOMPARE(f.fileList().rowCount(), 0);  // the walk stopped; nothing was listed
+    QVERIFY(!f.isVisible());
+}
+
+QTEST_MAIN(TestWindowClose)
+#include "TestWindowClose.moc"

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QCursor>
+#include <QString>
+
+#include <optional>
+
+namespace glyphpress {
+
+// A pointer image from a Windows cursor (.cur) or icon (.ico) file. Qt's
+// icon reader takes the picture but not a cursor's hotspot, so the hotspot
+// is read from the file's directory entry; an icon's is its centre.
+// Nothing when the file cannot be read or holds no picture.
+std::optional<QCursor> LoadCursorFile(const QString &path);
+
+} // namespace glyphpress

@@ -1,0 +1,107 @@
+#include "samples/SampleFiles.h"
+
+#include "intake/FolderScan.h"
+#include "util/AppError.h"
+#include "util/CommandContext.h"
+#include "util/FileHelpers.h"
+#include "util/NativePath.h"
+#include "util/Prompts.h"
+#include "util/SettingsStore.h"
+
+#include <QStringList>
+
+namespace glyphpress {
+
+namespace {
+
+constexpr qsizetype kMaxShiftLength = 32767;
+const QChar kSeparator = QLatin1Char('|');
+
+QByteArray keyCodes(const QString &key)
+{
+    QByteArray codes = key.toUtf8();
+    if (codes.isEmpty())
+        raise(ErrInvalidArgument);
+    return codes;
+}
+
+} // namespace
+
+QString SampleFolder(const QString &programFolder)
+{
+    return programFolder + QStringLiteral("/Samples");
+}
+
+QString ShiftEncode(const QString &text, const QString &key)
+{
+    const QByteArray plain = EncodePath(text);
+    if (plain.size() > kMaxShiftLength)
+        raise(ErrOverflow);
+    const QByteArray k = keyCodes(key);
+    QString out;
+    out.reserve(plain.size());
+    for (qsizetype i = 0; i < plain.size(); ++i) {
+        Yield();
+        int s = static_cast<unsigned char>(plain[i]) + static_cast<unsigned char>(k[i % k.size()]);
+        if (s > 255)
+            s -= 255;
+        out += QChar(char16_t(s));
+    }
+    return out;
+}
+
+QString ShiftDecode(const QString &text, const QString &key)
+{
+    if (text.size() > kMaxShiftLength)
+        raise(ErrOverflow);
+    const QByteArray k = keyCodes(key);
+    QByteArray plain;
+    plain.reserve(text.size());
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        Yield();
+        const int a = text.at(i).unicode();
+        if (a > 255)
+            raise(ErrInvalidArgument);  // never written by ShiftEncode
+        int d = a - static_cast<unsigned char>(k[i % k.size()]);
+        if (d < 1)
+            d += 255;
+        plain += char(d);
+    }
+    return DecodePath(plain);
+}
+
+void RecordSampleFiles(SettingsStore &settings, FolderScan &scan, const QString &programFolder)
+{
+    const QString folder = SampleFolder(programFolder);
+    QStringList paths;
+    for (const QString &name : scan.GetFiles(folder, QStringLiteral("*.*")))
+        paths << folder + QLatin1Char('/') + name;
+    settings.write(SettingKey::Snapshot, ShiftEncode(paths.join(kSeparator), QLatin1String(kSampleKey)));
+}
+
+bool ListHasItem(const FileRows &files, const QString &path)
+{
+    for (int i = 1; i <= files.rowCount(); ++i)
+        if (files.rowText(i) == path)
+            return true;
+    return false;
+}
+
+void LoadSampleFiles(CommandContext &context, const QString &programFolder)
+{
+    const QString stored = context.settings.read(SettingKey::Snapshot);
+    const QString plain = stored.isEmpty() ? QString() : ShiftDecode(stored, QLatin1String(kSampleKey));
+    if (!plain.isEmpty()) {
+        for (const QString &path : plain.split(kSeparator))
+            if (PathExists(path) && !ListHasItem(context.files, path))
+                context.files.appendRow(path);
+    }
+    const Prompts::Answer answer = context.prompts.messageBox(
+        QStringLiteral("Would you like this software to open the folder where these sample files are stored (so that "
+                       "you can view them before working with them)?"),
+        QString(), Prompts::Buttons::YesNo, Prompts::Icon::None, Prompts::Answer::Yes);
+    if (answer == Prompts::Answer::Yes)
+        context.prompts.openFolder(SampleFolder(programFolder) + QLatin1Char('/'));
+}
+
+} // namespace glyphpress
