@@ -6,6 +6,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/${1:-build}"
+"$here/scripts/install-packages.sh" parallel
 [ -x "$build/bench/glyphpress-batch-bench" ] || "$here/scripts/build.sh" "${1:-build}"
 work="$here/bench/out/batch"
 rm -rf "$work"
@@ -37,3 +38,11 @@ for set in small medium; do
     label="$set ($(ls "$work/$set" | wc -l) files, $count PNGs)"
     printf '%-28s %12s %12s %8s\n' "$label" "$batch" "$floor" "$(awk -v a="$batch" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
 done
+# The same small files scripted with GNU parallel on every core, for scale.
+rm -rf "$work/parallel-small"
+mkdir -p "$work/parallel-small"
+t0=$(date +%s%N)
+find "$work/small" -name '*.txt' -print0 | parallel -0 "$converter" {} "$work/parallel-small/{/.}.png"
+t1=$(date +%s%N)
+printf '%-28s %12s %12s %8s\n' "small, GNU parallel ($(nproc) cores)" "-" "$(( (t1 - t0) / 1000000 ))" \
+    "$(ls "$work/parallel-small" | wc -l) PNGs"

@@ -8,7 +8,7 @@
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/${1:-build}"
-"$here/scripts/install-packages.sh" imagemagick pango1.0-tools time
+"$here/scripts/install-packages.sh" imagemagick pango1.0-tools time hyperfine parallel
 [ -x "$build/renderer/rasterline" ] || "$here/scripts/build.sh" "${1:-build}"
 rasterline="$build/renderer/rasterline"
 
@@ -17,6 +17,27 @@ rm -rf "$work"
 mkdir -p "$work/png"
 "$here/bench/make-corpus.sh" "$work/corpus"
 corpus="$work/corpus"
+# The converter's face cache lives here for the whole run.
+export XDG_CACHE_HOME="$work/cache"
+
+# The fixed cost of one conversion: whole processes, medians of 30 runs.
+echo "start-up: median of 30 whole-process runs"
+printf 'one line of text\n' > "$work/one-line.txt"
+hyperfine -N -w 5 -r 30 --export-json "$work/startup.json" \
+    -n "/bin/true" /bin/true \
+    -n "rasterline, usage only" "$rasterline" \
+    -n "rasterline, one line" "$rasterline $work/one-line.txt $work/png/one-line.png" \
+    -n "rasterline, one line, no face cache" --prepare "rm -rf $work/cache" \
+        "$rasterline $work/one-line.txt $work/png/one-line.png" >/dev/null
+python3 - "$work/startup.json" <<'PY'
+import json, sys
+rows = json.load(open(sys.argv[1]))["results"]
+usage = rows[1]["median"]
+print("%-38s %10s %12s" % ("run", "median-ms", "/usage-only"))
+for r in rows:
+    print("%-38s %10.2f %12.2f" % (r["command"], r["median"] * 1000, r["median"] / usage))
+PY
+echo
 
 # One conversion by tool name: run_tool TOOL INPUT OUTPUT
 run_tool() {
@@ -89,21 +110,28 @@ done
 
 echo
 echo "batch: 500 files of about 1 KB, one process per file"
-printf '%-13s %-4s %12s %10s\n' tool ok total-ms rl/peer
-for tool in rasterline magick-text pango-view; do
+printf '%-19s %-4s %12s %10s\n' tool ok total-ms rl/peer
+for tool in rasterline magick-text pango-view rasterline-parallel; do
     ok=yes
     t0=$(now_ns)
-    for f in "$corpus"/batch/*.txt; do
-        run_tool "$tool" "$f" "$work/png/batch.png" >/dev/null 2>&1 || ok=no
-    done
+    if [ "$tool" = rasterline-parallel ]; then
+        # GNU parallel on every core, output names as the window makes them.
+        mkdir -p "$work/png/parallel"
+        find "$corpus/batch" -name '*.txt' -print0 |
+            parallel -0 "$rasterline" {} "$work/png/parallel/{/.}.png" || ok=no
+    else
+        for f in "$corpus"/batch/*.txt; do
+            run_tool "$tool" "$f" "$work/png/batch.png" >/dev/null 2>&1 || ok=no
+        done
+    fi
     t1=$(now_ns)
     ms=$(( (t1 - t0) / 1000000 ))
     TIME[batch-$tool]=$ms
     ratio="-"
-    if [ "$tool" != rasterline ] && [ "$ok" = yes ]; then
+    if [ "$tool" != rasterline ] && [ "$tool" != rasterline-parallel ] && [ "$ok" = yes ]; then
         ratio=$(awk -v a="${TIME[batch-rasterline]}" -v b="$ms" 'BEGIN { printf "%.2f", a / b }')
     fi
-    printf '%-13s %-4s %12s %10s\n' "$tool" "$ok" "$ms" "$ratio"
+    printf '%-19s %-4s %12s %10s\n' "$tool" "$ok" "$ms" "$ratio"
 done
 
 echo

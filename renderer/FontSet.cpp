@@ -1,10 +1,13 @@
 #include "renderer/FontSet.h"
 
+#include "renderer/FaceCache.h"
+
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ft.h>
 #include FT_ADVANCES_H
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 namespace rasterline {
@@ -35,6 +38,45 @@ FcPattern *matchFamily(const char *family)
     FcPattern *match = FcFontMatch(nullptr, pat, &result);
     FcPatternDestroy(pat);
     return match;
+}
+
+// Everything fontconfig's answer depended on: the configuration files it read
+// and their folders, the folders a user configuration would be read from,
+// the font folders, the font caches, and the face file.
+std::vector<std::string> fontconfigDependencies(const std::string &faceFile)
+{
+    std::vector<std::string> deps;
+    auto add = [&](FcStrList *list, bool withParent) {
+        if (!list)
+            return;
+        while (FcChar8 *s = FcStrListNext(list)) {
+            const std::string path(reinterpret_cast<const char *>(s));
+            deps.push_back(path);
+            const std::size_t slash = path.rfind('/');
+            if (withParent && slash != std::string::npos && slash > 0)
+                deps.push_back(path.substr(0, slash));
+        }
+        FcStrListDone(list);
+    };
+    add(FcConfigGetConfigFiles(nullptr), true);
+    add(FcConfigGetConfigDirs(nullptr), true);
+    add(FcConfigGetFontDirs(nullptr), false);
+    add(FcConfigGetCacheDirs(nullptr), true);
+    std::string configHome;
+    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
+        configHome = xdg;
+    else if (const char *home = std::getenv("HOME"); home && home[0] == '/')
+        configHome = std::string(home) + "/.config";
+    if (!configHome.empty()) {
+        for (const char *p : {"", "/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
+            deps.push_back(configHome + p);
+    }
+    if (const char *home = std::getenv("HOME"); home && home[0] == '/') {
+        for (const char *p : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"})
+            deps.push_back(std::string(home) + p);
+    }
+    deps.push_back(faceFile);
+    return deps;
 }
 
 } // namespace
@@ -75,10 +117,10 @@ int FontSet::loadFace(const std::string &file, int index)
     return static_cast<int>(m_faces.size() - 1);
 }
 
-bool FontSet::open()
+bool FontSet::resolveWithFontconfig()
 {
-    if (FT_Init_FreeType(&m_library) != 0)
-        return false;
+    if (m_pattern)
+        return true;
     if (!FcInit())
         return false;
     FcPattern *match = matchFamily("Lucida Console");
@@ -87,16 +129,30 @@ bool FontSet::open()
             FcPatternDestroy(match);
         match = matchFamily("monospace");
     }
-    if (!match)
-        return false;
     m_pattern = match;
-    FcChar8 *file = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) != FcResultMatch)
+    return m_pattern != nullptr;
+}
+
+bool FontSet::open()
+{
+    if (FT_Init_FreeType(&m_library) != 0)
         return false;
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    if (loadFace(reinterpret_cast<const char *>(file), index) != 0)
-        return false;
+    const FaceCache cache(FaceCache::defaultPath());
+    if (const std::optional<CachedFace> cached = cache.load(); cached && loadFace(cached->file, cached->index) == 0) {
+        m_fromCache = true;
+    } else {
+        if (!resolveWithFontconfig())
+            return false;
+        FcChar8 *file = nullptr;
+        int index = 0;
+        if (FcPatternGetString(m_pattern, FC_FILE, 0, &file) != FcResultMatch)
+            return false;
+        FcPatternGetInteger(m_pattern, FC_INDEX, 0, &index);
+        const std::string path(reinterpret_cast<const char *>(file));
+        if (loadFace(path, index) != 0)
+            return false;
+        cache.store({path, index}, fontconfigDependencies(path));
+    }
 
     FT_Face ft = m_faces[0].ft;
     m_ppem = kPointSize * kDpi / 72.0;
@@ -121,6 +177,8 @@ int FontSet::fallbackFace(char32_t cp)
 {
     if (!m_fallbacksLoaded) {
         m_fallbacksLoaded = true;
+        if (!resolveWithFontconfig())
+            return -1;
         FcResult result;
         FcPattern *pat = FcPatternDuplicate(m_pattern);
         FcPatternDel(pat, FC_CHARSET);

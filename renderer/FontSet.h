@@ -53,7 +53,12 @@ public:
     FontSet &operator=(const FontSet &) = delete;
 
     // Resolves and loads the primary face; false when no face can be had.
+    // The face remembered by the face cache is used while nothing it
+    // depends on has changed; fontconfig is then loaded only when a
+    // character needs a fallback face.
     bool open();
+    // Whether open() took the face from the cache.
+    bool openedFromCache() const { return m_fromCache; }
 
     double ppem() const { return m_ppem; }
     double cellWidth() const { return m_cellWidth; }
@@ -84,12 +89,16 @@ private:
 
     int loadFace(const std::string &file, int index);
     int fallbackFace(char32_t cp);
+    // Loads fontconfig's configuration and resolves the primary face's
+    // pattern, once; false when fontconfig gives none.
+    bool resolveWithFontconfig();
 
     FT_Library m_library = nullptr;
     std::vector<Face> m_faces;
     _FcPattern *m_pattern = nullptr;
     _FcFontSet *m_fallbacks = nullptr;
     bool m_fallbacksLoaded = false;
+    bool m_fromCache = false;
     std::unordered_map<char32_t, FaceGlyph> m_charMap;
     std::unordered_map<std::uint64_t, std::unique_ptr<GlyphBitmap>> m_glyphs;
     std::vector<CharGlyph> m_lowChars;  // glyphForChar cache below U+0800

@@ -1,0 +1,291 @@
+#include "renderer/FaceCache.h"
+#include "renderer/FontSet.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <utime.h>
+
+using rasterline::CachedFace;
+using rasterline::FaceCache;
+
+// The face cache: used only while what it depends on is unchanged, never a
+// reason for a different picture or a failure.
+class TestFaceCache : public QObject {
+    Q_OBJECT
+
+private slots:
+    void init();
+    void rememberedWhileNothingChanges();
+    void changesMakeItUnused_data();
+    void changesMakeItUnused();
+    void damagedCacheIsIgnored_data();
+    void damagedCacheIsIgnored();
+    void unwritableCacheChangesNothing();
+    void sameImagesWithAndWithoutTheCache();
+    void fontInstalledOrReconfiguredIsSeen();
+    void concurrentRunsShareOneCache();
+
+private:
+    struct Run {
+        int status;
+        QByteArray png;
+    };
+    Run convert(const QString &text, const QProcessEnvironment &env);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString at(const QString &relative) const { return m_dir->filePath(relative); }
+};
+
+namespace {
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
+        qFatal("cannot write %s", qPrintable(path));
+}
+
+// Moves a path's times a minute into the past, as an edit long ago would have.
+void ageBy(const QString &path, int seconds)
+{
+    struct stat st;
+    if (::stat(path.toLocal8Bit().constData(), &st) != 0)
+        qFatal("cannot stat %s", qPrintable(path));
+    struct utimbuf times{st.st_atime - seconds, st.st_mtime - seconds};
+    ::utime(path.toLocal8Bit().constData(), &times);
+}
+
+} // namespace
+
+void TestFaceCache::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    qputenv("XDG_CACHE_HOME", at("cache").toLocal8Bit());
+}
+
+void TestFaceCache::rememberedWhileNothingChanges()
+{
+    writeFile(at("fonts/face.ttf"), "face");
+    writeFile(at("conf/fonts.conf"), "<fontconfig/>");
+    const FaceCache cache(FaceCache::defaultPath());
+    QCOMPARE(QString::fromStdString(FaceCache::defaultPath()), at("cache/glyphpress/rasterline-face"));
+    QVERIFY(!cache.load());
+    const std::vector<std::string> deps{at("fonts/face.ttf").toStdString(), at("conf/fonts.conf").toStdString(),
+                                        at("conf").toStdString(), at("not-there").toStdString()};
+    QVERIFY(cache.store({at("fonts/face.ttf").toStdString(), 1}, deps));
+    const auto face = cache.load();
+    QVERIFY(face);
+    QCOMPARE(QString::fromStdString(face->file), at("fonts/face.ttf"));
+    QCOMPARE(face->index, 1);
+    // The entry was written whole, with no temporary file left beside it.
+    QCOMPARE(QDir(at("cache/glyphpress")).entryList(QDir::Files | QDir::Hidden), QStringList({"rasterline-face"}));
+}
+
+void TestFaceCache::changesMakeItUnused_data()
+{
+    QTest::addColumn<QString>("change");
+    QTest::newRow("face file touched") << "touch-face";
+    QTest::newRow("face file replaced") << "replace-face";
+    QTest::newRow("configuration file edited") << "edit-config";
+    QTest::newRow("font folder gains a file") << "install-font";
+    QTest::newRow("a missing configuration appears") << "new-config";
+    QTest::newRow("the locale changes") << "locale";
+}
+
+void TestFaceCache::changesMakeItUnused()
+{
+    QFETCH(QString, change);
+    writeFile(at("fonts/face.ttf"), "face");
+    writeFile(at("conf/fonts.conf"), "<fontconfig/>");
+    for (const QString &p : {at("fonts/face.ttf"), at("fonts"), at("conf/fonts.conf")})
+        ageBy(p, 60);
+    const FaceCache cache(FaceCache::defaultPath());
+    const std::vector<std::string> deps{at("fonts/face.ttf").toStdString(), at("fonts").toStdString(),
+                                        at("conf/fonts.conf").toStdString(), at("user/fonts.conf").toStdString()};
+    const QByteArray lang = qgetenv("LANG");
+    QVERIFY(cache.store({at("fonts/face.ttf").toStdString(), 0}, deps));
+    QVERIFY(cache.load());
+    if (change == "touch-face") {
+        ageBy(at("fonts/face.ttf"), -30);
+    } else if (change == "replace-face") {
+        writeFile(at("fonts/new.ttf"), "fac2");  // same size, another file
+        QVERIFY(::rename(at("fonts/new.ttf").toLocal8Bit().constData(), at("fonts/face.ttf").toLocal8Bit().constData()) == 0);
+    } else if (change == "edit-config") {
+        writeFile(at("conf/fonts.conf"), "<fontconfig><dir>/x</dir></fontconfig>");
+    } else if (change == "install-font") {
+        writeFile(at("fonts/other.ttf"), "other");
+    } else if (change == "new-config") {
+        writeFile(at("user/fonts.conf"), "<fontconfig/>");
+    } else if (change == "locale") {
+        qputenv("LANG", "ja_JP.UTF-8");
+    }
+    QVERIFY(!cache.load());
+    qputenv("LANG", lang);
+}
+
+void TestFaceCache::damagedCacheIsIgnored_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::newRow("empty") << QByteArray();
+    QTest::newRow("garbage") << QByteArray("\x89\x00garbage\nface 0\t/nowhere\n", 25);
+    QTest::newRow("another version") << QByteArray("rasterline face cache 0\n");
+    QTest::newRow("folder instead of a file") << QByteArray("folder");
+    QTest::newRow("cut short") << QByteArray("cut");
+}
+
+void TestFaceCache::damagedCacheIsIgnored()
+{
+    QFETCH(QByteArray, content);
+    const QString path = QString::fromStdString(FaceCache::defaultPath());
+    if (content == "cut") {
+        // A whole entry from a real run, then cut in the middle of a line.
+        rasterline::FontSet fonts;
+        QVERIFY(fonts.open());
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::ReadWrite));
+        const QByteArray whole = f.readAll();
+        QVERIFY(whole.endsWith("\n"));
+        QVERIFY(f.resize(whole.size() - 3));
+    } else if (content == "folder") {
+        QVERIFY(QDir().mkpath(path));
+    } else {
+        writeFile(path, content);
+    }
+    QVERIFY(!FaceCache(path.toStdString()).load());
+    // The converter resolves the face afresh, as without a cache.
+    rasterline::FontSet fonts;
+    QVERIFY(fonts.open());
+    QVERIFY(!fonts.openedFromCache());
+    QVERIFY(fonts.cellWidth() > 0);
+    if (content != "folder") {  // and leaves a sound entry for the next run
+        rasterline::FontSet again;
+        QVERIFY(again.open());
+        QVERIFY(again.openedFromCache());
+        QCOMPARE(again.primaryFile(), fonts.primaryFile());
+    }
+}
+
+void TestFaceCache::unwritableCacheChangesNothing()
+{
+    writeFile(at("a-file"), "not a folder");
+    qputenv("XDG_CACHE_HOME", at("a-file").toLocal8Bit());  // the cache's folder cannot be made
+    rasterline::FontSet fonts;
+    QVERIFY(fonts.open());
+    QVERIFY(!fonts.openedFromCache());
+    QVERIFY(!FaceCache(FaceCache::defaultPath()).store({"/x.ttf", 0}, {}));
+    qputenv("XDG_CACHE_HOME", "relative/path");  // not absolute: XDG says ignore it
+    QCOMPARE(QString::fromStdString(FaceCache::defaultPath()), QString::fromLocal8Bit(qgetenv("HOME")) + "/.cache/glyphpress/rasterline-face");
+    qputenv("XDG_CACHE_HOME", at("a-file").toLocal8Bit());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    const Run run = convert("no cache to write\n", env);
+    QCOMPARE(run.status, 0);
+    env.insert("XDG_CACHE_HOME", at("cache"));
+    QCOMPARE(convert("no cache to write\n", env).png, run.png);
+}
+
+TestFaceCache::Run TestFaceCache::convert(const QString &text, const QProcessEnvironment &env)
+{
+    static int n = 0;
+    const QString in = at(QStringLiteral("in%1.txt").arg(++n)), out = at(QStringLiteral("out%1.png").arg(n));
+    writeFile(in, text.toUtf8());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(RASTERLINE_PATH, {in, out});
+    if (!p.waitForFinished(60000))
+        return {-1, {}};
+    QFile f(out);
+    f.open(QIODevice::ReadOnly);
+    return {p.exitCode(), f.readAll()};
+}
+
+void TestFaceCache::sameImagesWithAndWithoutTheCache()
+{
+    QFile languages(TESTS_SOURCE_DIR "/../samples/Samples/Languages.txt");
+    QVERIFY(languages.open(QIODevice::ReadOnly));
+    const QStringList texts{"one line\n", "tabs\tand\ttext\nsecond line\n", QString::fromUtf8(languages.readAll())};
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", at("cache"));
+    const QString cacheFile = at("cache/glyphpress/rasterline-face");
+    for (const QString &text : texts) {
+        QFile::remove(cacheFile);
+        const Run cold = convert(text, env);
+        QCOMPARE(cold.status, 0);
+        QVERIFY(QFile::exists(cacheFile));
+        const Run warm = convert(text, env);
+        QCOMPARE(warm.status, 0);
+        QVERIFY(!warm.png.isEmpty());
+        QVERIFY(warm.png == cold.png);  // byte for byte
+    }
+}
+
+void TestFaceCache::fontInstalledOrReconfiguredIsSeen()
+{
+    // A fontconfig set-up of the test's own: "Lucida Console" prefers
+    // Liberation Mono, which is not installed at first.
+    const QString fonts = at("fonts"), conf = at("fonts.conf");
+    QVERIFY(QDir().mkpath(fonts));
+    QVERIFY(QFile::copy("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf", fonts + "/DejaVuSansMono.ttf"));
+    auto configure = [&](bool preferLiberation) {
+        const QString alias = preferLiberation ? "<alias><family>Lucida Console</family><prefer><family>Liberation Mono"
+                                                 "</family></prefer></alias>"
+                                               : QString();
+        writeFile(conf, ("<?xml version=\"1.0\"?><fontconfig><dir>" + fonts + "</dir><cachedir>" + at("fccache")
+                         + "</cachedir>" + alias + "</fontconfig>")
+                            .toUtf8());
+    };
+    configure(true);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FONTCONFIG_FILE", conf);
+    env.insert("XDG_CACHE_HOME", at("cache"));
+    QString text;
+    for (int i = 0; i < 10; ++i)
+        text += "line " + QString::number(i) + "\n";
+    auto height = [&] {
+        const Run run = convert(text, env);
+        return run.status == 0 ? QImage::fromData(run.png, "PNG").height() : -1;
+    };
+    const int dejavu = height();
+    QCOMPARE(height(), dejavu);  // from the cache, the same face
+    QVERIFY(QFile::copy("/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+                        fonts + "/LiberationMono-Regular.ttf"));
+    const int liberation = height();
+    QVERIFY2(liberation != dejavu && liberation > 0, "the font installed since was not seen");
+    configure(false);
+    QCOMPARE(height(), dejavu);  // reconfigured: seen at the next conversion
+}
+
+void TestFaceCache::concurrentRunsShareOneCache()
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", at("cache"));
+    writeFile(at("many.txt"), "many at once\n");
+    std::vector<std::unique_ptr<QProcess>> runs;
+    for (int i = 0; i < 8; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(RASTERLINE_PATH, {at("many.txt"), at(QStringLiteral("many%1.png").arg(i))});
+        runs.push_back(std::move(p));
+    }
+    QByteArray first;
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        QVERIFY(runs[i]->waitForFinished(60000));
+        QCOMPARE(runs[i]->exitCode(), 0);
+        QFile f(at(QStringLiteral("many%1.png").arg(i)));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray png = f.readAll();
+        if (first.isEmpty())
+            first = png;
+        QVERIFY(png == first);
+    }
+    QVERIFY(FaceCache(at("cache/glyphpress/rasterline-face").toStdString()).load());
+    QCOMPARE(QDir(at("cache/glyphpress")).entryList(QDir::Files | QDir::Hidden), QStringList({"rasterline-face"}));
+}
+
+QTEST_GUILESS_MAIN(TestFaceCache)
+#include "TestFaceCache.moc"
