@@ -26,12 +26,13 @@ printf 'one line of text\n' > "$work/one-line.txt"
 hyperfine -N -w 5 -r 30 --export-json "$work/startup.json" \
     -n "/bin/true" /bin/true \
     -n "rasterline, usage only" "$rasterline" \
-    -n "rasterline, one line" "$rasterline $work/one-line.txt $work/png/one-line.png" \
-    -n "rasterline, one line, no face cache" --prepare "rm -rf $work/cache" \
-        "$rasterline $work/one-line.txt $work/png/one-line.png" >/dev/null
-python3 - "$work/startup.json" <<'PY'
+    -n "rasterline, one line" "$rasterline $work/one-line.txt $work/png/one-line.png" >/dev/null
+# The same without its face cache: removed before every run.
+hyperfine -N -w 2 -r 30 --export-json "$work/startup-cold.json" --prepare "rm -rf $work/cache" \
+    -n "rasterline, one line, no face cache" "$rasterline $work/one-line.txt $work/png/one-line.png" >/dev/null
+python3 - "$work/startup.json" "$work/startup-cold.json" <<'PY'
 import json, sys
-rows = json.load(open(sys.argv[1]))["results"]
+rows = [r for f in sys.argv[1:] for r in json.load(open(f))["results"]]
 usage = rows[1]["median"]
 print("%-38s %10s %12s" % ("run", "median-ms", "/usage-only"))
 for r in rows:
