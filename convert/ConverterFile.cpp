@@ -3,56 +3,16 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
+#include "util/RemoveOnSignal.h"
 
 #include <QFile>
 
 #include <cerrno>
-#include <csignal>
-#include <cstring>
 #include <cstdlib>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace glyphpress {
-
-namespace {
-
-// What a signal handler removes: the converter and its folder, as prepared
-// when they were made (a handler may not allocate).
-char g_signalFile[4200];
-char g_signalFolder[4200];
-volatile std::sig_atomic_t g_signalArmed = 0;
-
-void removeOnSignal(int sig)
-{
-    if (g_signalArmed) {
-        ::unlink(g_signalFile);
-        ::rmdir(g_signalFolder);
-    }
-    ::raise(sig);  // the handler was reset on entry: this ends the program
-}
-
-void armSignalCleanup(const QByteArray &folder, const QByteArray &file)
-{
-    g_signalArmed = 0;
-    if (std::size_t(file.size()) >= sizeof g_signalFile)
-        return;
-    std::memcpy(g_signalFolder, folder.constData(), std::size_t(folder.size()) + 1);
-    std::memcpy(g_signalFile, file.constData(), std::size_t(file.size()) + 1);
-    static const bool installed = [] {
-        struct sigaction sa {};
-        sa.sa_handler = removeOnSignal;
-        sa.sa_flags = SA_RESETHAND;
-        sigemptyset(&sa.sa_mask);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP})
-            ::sigaction(sig, &sa, nullptr);
-        return true;
-    }();
-    Q_UNUSED(installed);
-    g_signalArmed = 1;
-}
-
-} // namespace
 
 ConverterFile::~ConverterFile()
 {
@@ -69,7 +29,8 @@ void ConverterFile::write(const QByteArray &bytes)
         raise(errno == ENOENT ? ErrPathNotFound : ErrorNumberFromErrno(errno));
     m_folder = DecodePath(folder);
     const QString path = m_folder + QStringLiteral("/rasterline");
-    armSignalCleanup(folder, EncodePath(path));
+    // Killed while the converter exists, the program removes it first.
+    RemoveOnSignal::arm(EncodePath(path).constData(), folder.constData());
     WriteBytesToFile(bytes, path);
     if (::chmod(EncodePath(path).constData(), 0700) != 0)
         raiseErrno(errno);
@@ -85,7 +46,7 @@ void ConverterFile::remove()
 void ConverterFile::discard()
 {
     if (!m_folder.isEmpty()) {
-        g_signalArmed = 0;
+        RemoveOnSignal::disarm();
         RemoveFileQuietly(m_folder + QStringLiteral("/rasterline"));  // also when written in part
         ::rmdir(EncodePath(m_folder).constData());
     }

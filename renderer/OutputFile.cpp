@@ -1,8 +1,8 @@
 #include "renderer/OutputFile.h"
 
+#include "util/RemoveOnSignal.h"
+
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -13,29 +13,6 @@
 namespace rasterline {
 
 namespace {
-
-// The temporary name a signal handler removes: written before the file
-// holds anything, cleared once it is renamed or removed.
-char g_pendingTemp[PATH_MAX + 1];
-volatile std::sig_atomic_t g_hasPendingTemp = 0;
-
-void setPendingTemp(const std::string &path)
-{
-    g_hasPendingTemp = 0;
-    if (path.size() > PATH_MAX)
-        return;
-    std::memcpy(g_pendingTemp, path.c_str(), path.size() + 1);
-    g_hasPendingTemp = 1;
-}
-
-void removeOnSignal(int sig)
-{
-    if (g_hasPendingTemp)
-        ::unlink(g_pendingTemp);
-    // The handler was reset on entry (SA_RESETHAND): the signal, blocked
-    // while it runs, ends the process as soon as the handler returns.
-    ::raise(sig);
-}
 
 Failure notWritable(const char *what, int err)
 {
@@ -79,19 +56,9 @@ void OutputFile::discard()
     m_fd.reset();
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
-        g_hasPendingTemp = 0;
+        RemoveOnSignal::disarm();
         m_temp.clear();
     }
-}
-
-void OutputFile::removeTemporaryOnSignals()
-{
-    struct sigaction sa {};
-    sa.sa_handler = removeOnSignal;
-    sa.sa_flags = SA_RESETHAND;
-    sigemptyset(&sa.sa_mask);
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        ::sigaction(sig, &sa, nullptr);
 }
 
 std::optional<Failure> OutputFile::create(const std::string &requested, OutputFile &out)
@@ -144,7 +111,8 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
         temp.clear();
         copy = true;
     } else {
-        setPendingTemp(temp);
+        // Killed before the rename, the converter removes it first.
+        RemoveOnSignal::arm(temp.c_str());
     }
     if (exists && !copy) {
         // The replacement keeps what the file was: owner and group where this
@@ -219,7 +187,7 @@ std::optional<Failure> OutputFile::commit()
         discard();
         return notWritable("cannot replace the output file", e);
     }
-    g_hasPendingTemp = 0;
+    RemoveOnSignal::disarm();
     m_temp.clear();
     return std::nullopt;
 }

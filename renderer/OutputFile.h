@@ -17,7 +17,8 @@ namespace rasterline {
 // a regular file (a device, a FIFO, a socket) is refused, as is one the user
 // may not write. Replacing keeps the target's permission bits, and its owner
 // and group where the process may set them. Move-only: the temporary file
-// has one owner, which removes it unless it was committed.
+// has one owner, which removes it unless it was committed; SIGTERM, SIGINT
+// and SIGHUP remove it too.
 class OutputFile {
 public:
     OutputFile() = default;
@@ -33,11 +34,6 @@ public:
     int fd() const { return m_fd.get(); }
     // Completes the target from the temporary file.
     std::optional<Failure> commit();
-
-    // Installs handlers for SIGTERM, SIGINT and SIGHUP that remove the
-    // temporary file of the running conversion, then end the process by the
-    // same signal.
-    static void removeTemporaryOnSignals();
 
 private:
     void discard();

@@ -1,6 +1,5 @@
 // rasterline: renders one text file into one PNG image.
 #include "renderer/Converter.h"
-#include "renderer/OutputFile.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -14,8 +13,6 @@ int main(int argc, char **argv)
         std::fputs("Usage: rasterline <text_file> <output_file>\n", stdout);
         return 0;
     }
-    // A conversion killed by SIGTERM, SIGINT or SIGHUP leaves no temporary file.
-    OutputFile::removeTemporaryOnSignals();
     std::optional<Failure> failure;
     try {
         failure = convertFile(argv[1], argv[2]);
