@@ -133,7 +133,9 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
     ImageSize size;
     if (auto f = imageSizeFor(text, fonts, size))
         return f;
-    return renderToPng(text, fonts, size, outputPath);
+    auto failure = renderToPng(text, fonts, size, outputPath);
+    fonts.rememberFallbacks();
+    return failure;
 }
 
 } // namespace rasterline

@@ -115,13 +115,34 @@ std::string FaceCache::pathState(const std::string &path)
     return buffer;
 }
 
-std::optional<CachedFace> FaceCache::load() const
+namespace {
+
+// "face <index>\t<file>"; false when malformed.
+bool parseFace(const std::string &text, CachedFace &face)
+{
+    const std::size_t tab = text.find('\t');
+    if (tab == std::string::npos)
+        return false;
+    char *end = nullptr;
+    const long index = std::strtol(text.c_str(), &end, 10);
+    if (end != text.c_str() + tab || index < 0 || index > 0xFFFF)
+        return false;
+    face.index = static_cast<int>(index);
+    face.file = text.substr(tab + 1);
+    return !face.file.empty() && face.file[0] == '/';
+}
+
+} // namespace
+
+std::optional<CacheEntry> FaceCache::load() const
 {
     std::string text;
     if (m_path.empty() || !readAll(m_path, text))
         return std::nullopt;
-    // Lines: the header, the environment, the face, "dep <state>\t<path>"
-    // for each dependency, and "end <count>" closing a whole entry.
+    // Lines: the header, the environment, "face <index>\t<file>", then
+    // "dep <state>\t<path>" for each dependency, "fb <code point> -" or
+    // "fb <code point> <index>\t<file>" for each fallback, and "end <count>"
+    // closing a whole entry.
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
         const std::size_t end = text.find('\n', start);
@@ -132,51 +153,71 @@ std::optional<CachedFace> FaceCache::load() const
     }
     if (lines.size() < 4 || lines[0] != kHeader || lines[1] != "env " + environmentKey())
         return std::nullopt;
-    CachedFace face;
-    const std::string &faceLine = lines[2];
-    if (faceLine.rfind("face ", 0) != 0)
+    CacheEntry entry;
+    if (lines[2].rfind("face ", 0) != 0 || !parseFace(lines[2].substr(5), entry.primary))
         return std::nullopt;
-    const std::size_t tab = faceLine.find('\t');
-    if (tab == std::string::npos)
-        return std::nullopt;
-    char *end = nullptr;
-    const long index = std::strtol(faceLine.c_str() + 5, &end, 10);
-    if (end != faceLine.c_str() + tab || index < 0 || index > 0xFFFF)
-        return std::nullopt;
-    face.index = static_cast<int>(index);
-    face.file = faceLine.substr(tab + 1);
-    if (face.file.empty() || face.file[0] != '/')
-        return std::nullopt;
-    const std::size_t deps = lines.size() - 4;
-    if (lines.back() != "end " + std::to_string(deps))
+    if (lines.back() != "end " + std::to_string(lines.size() - 4))
         return std::nullopt;
     for (std::size_t i = 3; i + 1 < lines.size(); ++i) {
-        const std::string &dep = lines[i];
-        const std::size_t sep = dep.find('\t');
-        if (dep.rfind("dep ", 0) != 0 || sep == std::string::npos)
+        const std::string &line = lines[i];
+        if (line.rfind("dep ", 0) == 0) {
+            const std::size_t sep = line.find('\t');
+            if (sep == std::string::npos)
+                return std::nullopt;
+            if (pathState(line.substr(sep + 1)) != line.substr(4, sep - 4))
+                return std::nullopt;  // changed since: resolve afresh
+            entry.dependencyLines.push_back(line);
+        } else if (line.rfind("fb ", 0) == 0) {
+            char *end = nullptr;
+            const unsigned long cp = std::strtoul(line.c_str() + 3, &end, 16);
+            if (*end != ' ' || cp > 0x10FFFF)
+                return std::nullopt;
+            std::optional<CachedFace> face;
+            if (std::string(end + 1) != "-") {
+                face.emplace();
+                if (!parseFace(end + 1, *face))
+                    return std::nullopt;
+            }
+            entry.fallbacks.emplace(static_cast<char32_t>(cp), std::move(face));
+        } else {
             return std::nullopt;
-        if (pathState(dep.substr(sep + 1)) != dep.substr(4, sep - 4))
-            return std::nullopt;  // changed since: resolve afresh
+        }
     }
-    return face;
+    return entry;
 }
 
-bool FaceCache::store(const CachedFace &face, const std::vector<std::string> &dependencies) const
+std::vector<std::string> FaceCache::dependencyLines(const std::vector<std::string> &paths)
 {
-    if (m_path.empty() || !safeInLine(face.file) || !safeInLine(environmentKey()))
-        return false;
-    std::string text = std::string(kHeader) + "\n" + "env " + environmentKey() + "\n" + "face "
-                       + std::to_string(face.index) + "\t" + face.file + "\n";
+    std::vector<std::string> lines;
     std::set<std::string> seen;
-    std::size_t count = 0;
-    for (const std::string &path : dependencies) {
+    for (const std::string &path : paths) {
         if (path.empty() || !safeInLine(path) || !seen.insert(path).second)
             continue;
-        text += "dep " + pathState(path) + "\t" + path + "\n";
+        lines.push_back("dep " + pathState(path) + "\t" + path);
+    }
+    return lines;
+}
+
+bool FaceCache::store(const CacheEntry &entry) const
+{
+    if (m_path.empty() || !safeInLine(entry.primary.file) || !safeInLine(environmentKey()))
+        return false;
+    std::string text = std::string(kHeader) + "\n" + "env " + environmentKey() + "\n" + "face "
+                       + std::to_string(entry.primary.index) + "\t" + entry.primary.file + "\n";
+    std::size_t count = 0;
+    for (const std::string &line : entry.dependencyLines) {
+        text += line + "\n";
+        ++count;
+    }
+    char code[16];
+    for (const auto &[cp, face] : entry.fallbacks) {
+        if (face && !safeInLine(face->file))
+            continue;
+        std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(cp));
+        text += std::string("fb ") + code + " " + (face ? std::to_string(face->index) + "\t" + face->file : "-") + "\n";
         ++count;
     }
     text += "end " + std::to_string(count) + "\n";
-
     const std::size_t slash = m_path.rfind('/');
     if (slash == std::string::npos || slash == 0 || !makeFolders(m_path.substr(0, slash)))
         return false;

@@ -2,13 +2,15 @@
 
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 namespace rasterline {
 
 // What fontconfig resolved as the primary face, remembered between runs so a
 // conversion need not load fontconfig's configuration (most of the fixed
-// cost of one small file). An entry holds the face, the environment it was
+// cost of one small file), with the fallback faces found for the characters
+// the primary face lacks. An entry holds the faces, the environment they were
 // resolved in, and the state (existence, modification and change times,
 // size, inode) of everything the resolution depended on: the configuration
 // files and folders, the font folders, the font caches and the face file.
@@ -17,6 +19,15 @@ namespace rasterline {
 struct CachedFace {
     std::string file;
     int index = 0;
+};
+
+// One cache entry: the primary face, the fallback face fontconfig chose for
+// each character met so far (none: no face has it), and the recorded state
+// of everything the choices depended on.
+struct CacheEntry {
+    CachedFace primary;
+    std::unordered_map<char32_t, std::optional<CachedFace>> fallbacks;
+    std::vector<std::string> dependencyLines;
 };
 
 class FaceCache {
@@ -28,13 +39,18 @@ public:
 
     explicit FaceCache(std::string path) : m_path(std::move(path)) {}
 
-    // The remembered face, when the entry is whole and nothing it depends
-    // on has changed since.
-    std::optional<CachedFace> load() const;
-    // Remembers a face and what it depends on; written under a temporary
-    // name and renamed into place, so concurrent runs never see half an
-    // entry. False when it could not be written.
-    bool store(const CachedFace &face, const std::vector<std::string> &dependencies) const;
+    // The remembered entry, when it is whole and nothing it depends on has
+    // changed since.
+    std::optional<CacheEntry> load() const;
+    // Remembers an entry; written under a temporary name and renamed into
+    // place, so concurrent runs never see half an entry. False when it could
+    // not be written.
+    bool store(const CacheEntry &entry) const;
+    // The dependency lines of an entry: the state of each path now.
+    static std::vector<std::string> dependencyLines(const std::vector<std::string> &paths);
+
+    // At most this many fallback choices are kept.
+    static constexpr std::size_t kMaxFallbacks = 1 << 16;
 
     // The environment variables that steer fontconfig's choice, as one line.
     static std::string environmentKey();

@@ -81,7 +81,7 @@ std::vector<std::string> fontconfigDependencies(const std::string &faceFile)
 
 } // namespace
 
-FontSet::FontSet() : m_lowChars(kLowCharLimit) {}
+FontSet::FontSet() : m_cacheFile(FaceCache::defaultPath()), m_lowChars(kLowCharLimit) {}
 
 FontSet::~FontSet()
 {
@@ -137,10 +137,11 @@ bool FontSet::open()
 {
     if (FT_Init_FreeType(&m_library) != 0)
         return false;
-    const FaceCache cache(FaceCache::defaultPath());
-    if (const std::optional<CachedFace> cached = cache.load(); cached && loadFace(cached->file, cached->index) == 0) {
+    m_cache = m_cacheFile.load();
+    if (m_cache && loadFace(m_cache->primary.file, m_cache->primary.index) == 0) {
         m_fromCache = true;
     } else {
+        m_cache.reset();
         if (!resolveWithFontconfig())
             return false;
         FcChar8 *file = nullptr;
@@ -151,7 +152,8 @@ bool FontSet::open()
         const std::string path(reinterpret_cast<const char *>(file));
         if (loadFace(path, index) != 0)
             return false;
-        cache.store({path, index}, fontconfigDependencies(path));
+        m_cache = CacheEntry{{path, index}, {}, FaceCache::dependencyLines(fontconfigDependencies(path))};
+        m_cacheFile.store(*m_cache);
     }
 
     FT_Face ft = m_faces[0].ft;
@@ -212,6 +214,28 @@ int FontSet::fallbackFace(char32_t cp)
     return -1;
 }
 
+std::optional<int> FontSet::cachedFallback(char32_t cp)
+{
+    if (!m_cache)
+        return std::nullopt;
+    const auto it = m_cache->fallbacks.find(cp);
+    if (it == m_cache->fallbacks.end())
+        return std::nullopt;
+    if (!it->second)
+        return -1;
+    const int face = loadFace(it->second->file, it->second->index);
+    if (face < 0 || !faceHas(face, cp))
+        return std::nullopt;  // not what it was: ask fontconfig
+    return face;
+}
+
+void FontSet::rememberFallbacks()
+{
+    if (m_cache && m_cacheChanged)
+        m_cacheFile.store(*m_cache);
+    m_cacheChanged = false;
+}
+
 FaceGlyph FontSet::lookup(char32_t cp)
 {
     auto it = m_charMap.find(cp);
@@ -222,9 +246,19 @@ FaceGlyph FontSet::lookup(char32_t cp)
     if (gi) {
         fg = {0, gi};
     } else {
-        int face = fallbackFace(cp);
-        if (face >= 0)
-            fg = {face, FT_Get_Char_Index(m_faces[face].ft, cp)};
+        std::optional<int> face = cachedFallback(cp);
+        if (!face) {
+            face = fallbackFace(cp);
+            if (m_cache && m_cache->fallbacks.size() < FaceCache::kMaxFallbacks) {
+                std::optional<CachedFace> chosen;
+                if (*face >= 0)
+                    chosen = CachedFace{m_faces[*face].file, m_faces[*face].index};
+                m_cache->fallbacks[cp] = chosen;
+                m_cacheChanged = true;
+            }
+        }
+        if (*face >= 0)
+            fg = {*face, FT_Get_Char_Index(m_faces[*face].ft, cp)};
     }
     m_charMap.emplace(cp, fg);
     return fg;

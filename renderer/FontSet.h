@@ -3,8 +3,11 @@
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
+#include "renderer/FaceCache.h"
+
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,6 +62,9 @@ public:
     bool open();
     // Whether open() took the face from the cache.
     bool openedFromCache() const { return m_fromCache; }
+    // Writes the fallback faces found through fontconfig in this run into
+    // the face cache, so the next run finds them without fontconfig.
+    void rememberFallbacks();
 
     double ppem() const { return m_ppem; }
     double cellWidth() const { return m_cellWidth; }
@@ -89,6 +95,9 @@ private:
 
     int loadFace(const std::string &file, int index);
     int fallbackFace(char32_t cp);
+    // The fallback the cache remembers for a code point: the face, -1 when
+    // no face has it; nothing when it is not remembered (or unusable).
+    std::optional<int> cachedFallback(char32_t cp);
     // Loads fontconfig's configuration and resolves the primary face's
     // pattern, once; false when fontconfig gives none.
     bool resolveWithFontconfig();
@@ -99,6 +108,9 @@ private:
     _FcFontSet *m_fallbacks = nullptr;
     bool m_fallbacksLoaded = false;
     bool m_fromCache = false;
+    FaceCache m_cacheFile;
+    std::optional<CacheEntry> m_cache;  // what the cache file holds, or will
+    bool m_cacheChanged = false;
     std::unordered_map<char32_t, FaceGlyph> m_charMap;
     std::unordered_map<std::uint64_t, std::unique_ptr<GlyphBitmap>> m_glyphs;
     std::vector<CharGlyph> m_lowChars;  // glyphForChar cache below U+0800

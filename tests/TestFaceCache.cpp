@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+using rasterline::CacheEntry;
 using rasterline::CachedFace;
 using rasterline::FaceCache;
 
@@ -42,6 +43,11 @@ private:
 };
 
 namespace {
+
+CacheEntry entryFor(const QString &file, int index, const std::vector<std::string> &deps)
+{
+    return CacheEntry{{file.toStdString(), index}, {}, FaceCache::dependencyLines(deps)};
+}
 
 void writeFile(const QString &path, const QByteArray &content)
 {
@@ -78,11 +84,19 @@ void TestFaceCache::rememberedWhileNothingChanges()
     QVERIFY(!cache.load());
     const std::vector<std::string> deps{at("fonts/face.ttf").toStdString(), at("conf/fonts.conf").toStdString(),
                                         at("conf").toStdString(), at("not-there").toStdString()};
-    QVERIFY(cache.store({at("fonts/face.ttf").toStdString(), 1}, deps));
-    const auto face = cache.load();
-    QVERIFY(face);
-    QCOMPARE(QString::fromStdString(face->file), at("fonts/face.ttf"));
-    QCOMPARE(face->index, 1);
+    CacheEntry entry = entryFor(at("fonts/face.ttf"), 1, deps);
+    entry.fallbacks[0x6F22] = CachedFace{at("fonts/cjk.ttc").toStdString(), 2};
+    entry.fallbacks[0x10FFFF] = std::nullopt;  // no face has it
+    QVERIFY(cache.store(entry));
+    const auto loaded = cache.load();
+    QVERIFY(loaded);
+    QCOMPARE(QString::fromStdString(loaded->primary.file), at("fonts/face.ttf"));
+    QCOMPARE(loaded->primary.index, 1);
+    QCOMPARE(loaded->fallbacks.size(), std::size_t(2));
+    QVERIFY(loaded->fallbacks.at(0x6F22));
+    QCOMPARE(QString::fromStdString(loaded->fallbacks.at(0x6F22)->file), at("fonts/cjk.ttc"));
+    QCOMPARE(loaded->fallbacks.at(0x6F22)->index, 2);
+    QVERIFY(!loaded->fallbacks.at(0x10FFFF));
     // The entry was written whole, with no temporary file left beside it.
     QCOMPARE(QDir(at("cache/glyphpress")).entryList(QDir::Files | QDir::Hidden), QStringList({"rasterline-face"}));
 }
@@ -109,7 +123,7 @@ void TestFaceCache::changesMakeItUnused()
     const std::vector<std::string> deps{at("fonts/face.ttf").toStdString(), at("fonts").toStdString(),
                                         at("conf/fonts.conf").toStdString(), at("user/fonts.conf").toStdString()};
     const QByteArray lang = qgetenv("LANG");
-    QVERIFY(cache.store({at("fonts/face.ttf").toStdString(), 0}, deps));
+    QVERIFY(cache.store(entryFor(at("fonts/face.ttf"), 0, deps)));
     QVERIFY(cache.load());
     if (change == "touch-face") {
         ageBy(at("fonts/face.ttf"), -30);
@@ -178,7 +192,7 @@ void TestFaceCache::unwritableCacheChangesNothing()
     rasterline::FontSet fonts;
     QVERIFY(fonts.open());
     QVERIFY(!fonts.openedFromCache());
-    QVERIFY(!FaceCache(FaceCache::defaultPath()).store({"/x.ttf", 0}, {}));
+    QVERIFY(!FaceCache(FaceCache::defaultPath()).store(entryFor("/x.ttf", 0, {})));
     qputenv("XDG_CACHE_HOME", "relative/path");  // not absolute: XDG says ignore it
     QCOMPARE(QString::fromStdString(FaceCache::defaultPath()), QString::fromLocal8Bit(qgetenv("HOME")) + "/.cache/glyphpress/rasterline-face");
     qputenv("XDG_CACHE_HOME", at("a-file").toLocal8Bit());
@@ -221,6 +235,10 @@ void TestFaceCache::sameImagesWithAndWithoutTheCache()
         QCOMPARE(warm.status, 0);
         QVERIFY(!warm.png.isEmpty());
         QVERIFY(warm.png == cold.png);  // byte for byte
+        // Characters the primary face lacks have their fallback remembered.
+        const auto entry = FaceCache(cacheFile.toStdString()).load();
+        QVERIFY(entry);
+        QCOMPARE(entry->fallbacks.count(0x65E5) == 1, text.contains(QChar(0x65E5)));
     }
 }
 
