@@ -18,17 +18,14 @@
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
 
-#include <QApplication>
 #include <QCoreApplication>
-#include <QFile>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QPixmap>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QMouseEvent>
 #include <QRandomGenerator>
 #include <QTime>
 #include <QTreeWidget>

@@ -17,6 +17,28 @@ QString titleOrApplication(const QString &title)
     return title.isEmpty() ? Prompts::applicationTitle() : title;
 }
 
+// The window's pointer (the hand over a button just clicked, the hourglass)
+// is the application's override cursor; a dialog shows the ordinary arrow
+// while it is open, and the window's pointer returns with it closed.
+class ArrowOverDialog {
+public:
+    ArrowOverDialog() : m_pushed(QApplication::overrideCursor() != nullptr)
+    {
+        if (m_pushed)
+            QApplication::setOverrideCursor(Qt::ArrowCursor);
+    }
+    ~ArrowOverDialog()
+    {
+        if (m_pushed)
+            QApplication::restoreOverrideCursor();
+    }
+    ArrowOverDialog(const ArrowOverDialog &) = delete;
+    ArrowOverDialog &operator=(const ArrowOverDialog &) = delete;
+
+private:
+    bool m_pushed;
+};
+
 } // namespace
 
 QString DisplayText(const QString &text)
@@ -39,6 +61,7 @@ QString DisplayText(const QString &text)
 Prompts::Answer QtPrompts::messageBox(const QString &text, const QString &title, Buttons buttons, Icon icon,
                                       Answer defaultButton)
 {
+    const ArrowOverDialog arrow;
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, titleOrApplication(title),
                     DisplayText(text), QMessageBox::NoButton, QApplication::activeWindow());
     if (buttons == Buttons::YesNo) {
@@ -55,6 +78,7 @@ Prompts::Answer QtPrompts::messageBox(const QString &text, const QString &title,
 
 QString QtPrompts::inputBox(const QString &prompt, const QString &title, const QString &defaultAnswer)
 {
+    const ArrowOverDialog arrow;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), titleOrApplication(title),
                                                  DisplayText(prompt), QLineEdit::Normal, defaultAnswer, &ok);
@@ -64,6 +88,7 @@ QString QtPrompts::inputBox(const QString &prompt, const QString &title, const Q
 QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const QString &filter)
 {
     // Qt's own dialog: a desktop's native one would match the filter by its own rules.
+    const ArrowOverDialog arrow;
     QFileDialog dialog(owner, titleOrApplication(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -77,6 +102,7 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
 
 QString QtPrompts::browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder)
 {
+    const ArrowOverDialog arrow;
     return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }

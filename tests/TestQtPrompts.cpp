@@ -21,6 +21,7 @@ private slots:
     void initTestCase();
     void messageBoxShowsCarriageReturnsAsBreaks();
     void openDialogFilterMatchesAnyCase();
+    void dialogsShowTheArrowOverTheWindowsPointer();
 };
 
 void TestQtPrompts::initTestCase()
@@ -97,6 +98,24 @@ void TestQtPrompts::openDialogFilterMatchesAnyCase()
     QCOMPARE(mode, QFileDialog::ExistingFiles);
     shown.sort(Qt::CaseInsensitive);
     QCOMPARE(shown, QStringList({"a.txt", "B.TXT"}));
+}
+
+void TestQtPrompts::dialogsShowTheArrowOverTheWindowsPointer()
+{
+    QCursor hand(Qt::PointingHandCursor);
+    QApplication::setOverrideCursor(hand);  // the window's pointer after a click on a button
+    Qt::CursorShape whileOpen = Qt::BlankCursor;
+    QTimer::singleShot(0, this, [&] {
+        whileOpen = QApplication::overrideCursor()->shape();
+        qobject_cast<QMessageBox *>(QApplication::activeModalWidget())->button(QMessageBox::Yes)->click();
+    });
+    QtPrompts prompts;
+    QCOMPARE(prompts.messageBox("Open?", QString(), Prompts::Buttons::YesNo, Prompts::Icon::None, Prompts::Answer::Yes),
+             Prompts::Answer::Yes);
+    QCOMPARE(whileOpen, Qt::ArrowCursor);
+    QCOMPARE(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
+    QApplication::restoreOverrideCursor();
+    QVERIFY(!QApplication::overrideCursor());
 }
 
 QTEST_MAIN(TestQtPrompts)
