@@ -24,9 +24,8 @@ void ConverterFile::write(const QByteArray &bytes)
     discard();
     const QString temp = ChooseTempFolder(TempFolderCandidates(), m_usable);
     QByteArray folder = EncodePath(temp + QStringLiteral("/glyphpress-XXXXXX"));
-    // A temporary folder that does not exist is a path not found.
     if (!::mkdtemp(folder.data()))
-        raise(errno == ENOENT ? ErrPathNotFound : ErrorNumberFromErrno(errno));
+        raiseErrno(errno);
     m_folder = DecodePath(folder);
     const QString path = m_folder + QStringLiteral("/rasterline");
     // Killed while the converter exists, the program removes it first.

@@ -7,6 +7,7 @@
 #include "renderer/OutputFile.h"
 #include "renderer/PngWriter.h"
 #include "renderer/TextDecoder.h"
+#include "util/FdIo.h"
 #include "util/UniqueFd.h"
 
 #include <cerrno>
@@ -39,10 +40,8 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
         bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ::read(fd.get(), buffer, sizeof buffer);
+            const ssize_t n = ReadSome(fd.get(), buffer, sizeof buffer);
             if (n < 0) {
-                if (errno == EINTR)
-                    continue;
                 failure = Failure{ExitStatus::InputUnreadable, "cannot read the input file", errno};
                 break;
             }

@@ -1,5 +1,6 @@
 #include "renderer/FaceCache.h"
 
+#include "util/FdIo.h"
 #include "util/UniqueFd.h"
 
 #include <cerrno>
@@ -35,28 +36,11 @@ bool readAll(const std::string &path, std::string &out)
     if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kMaxCacheBytes)
         return false;
     out.resize(std::size_t(st.st_size));
-    std::size_t got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ::read(fd.get(), out.data() + got, out.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
+    for (std::size_t got = 0; got < out.size();) {
+        const ssize_t n = ReadSome(fd.get(), out.data() + got, out.size() - got);
         if (n <= 0)
             return false;
         got += std::size_t(n);
-    }
-    return true;
-}
-
-bool writeAll(int fd, const std::string &data)
-{
-    std::size_t put = 0;
-    while (put < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + put, data.size() - put);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        put += std::size_t(n);
     }
     return true;
 }
@@ -225,7 +209,7 @@ bool FaceCache::store(const CacheEntry &entry) const
     UniqueFd fd(::mkstemp(temp.data()));
     if (!fd)
         return false;
-    const bool written = writeAll(fd.get(), text) && fd.close() == 0;
+    const bool written = WriteAll(fd.get(), text.data(), text.size()) && fd.close() == 0;
     if (!written || ::rename(temp.c_str(), m_path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

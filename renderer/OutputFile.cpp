@@ -1,5 +1,6 @@
 #include "renderer/OutputFile.h"
 
+#include "util/FdIo.h"
 #include "util/RemoveOnSignal.h"
 
 #include <cerrno>
@@ -150,19 +151,11 @@ std::optional<Failure> OutputFile::copyIntoTarget()
         return notWritable("the output path is not a regular file", 0);
     char buffer[1 << 16];
     for (off_t done = 0; done < size;) {
-        const ssize_t n = ::read(m_fd.get(), buffer, sizeof buffer);
-        if (n < 0 && errno == EINTR)
-            continue;
+        const ssize_t n = ReadSome(m_fd.get(), buffer, sizeof buffer);
         if (n <= 0)
             return notWritable("cannot read back the temporary output", n < 0 ? errno : EIO);
-        for (ssize_t put = 0; put < n;) {
-            const ssize_t w = ::write(target.get(), buffer + put, static_cast<std::size_t>(n - put));
-            if (w < 0 && errno == EINTR)
-                continue;
-            if (w < 0)
-                return notWritable("cannot write the output file", errno);
-            put += w;
-        }
+        if (!WriteAll(target.get(), buffer, std::size_t(n)))
+            return notWritable("cannot write the output file", errno);
         done += n;
     }
     if (::ftruncate(target.get(), size) != 0 || target.close() != 0)

@@ -1,5 +1,7 @@
 #include "renderer/PngWriter.h"
 
+#include "util/FdIo.h"
+
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
 
@@ -68,18 +70,9 @@ void PngWriter::stopWorkers()
 
 bool PngWriter::writeAll(const void *data, std::size_t length)
 {
-    const auto *p = static_cast<const std::uint8_t *>(data);
-    while (length > 0 && !m_failed) {
-        ssize_t n = ::write(m_fd, p, length);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            m_errno = errno;
-            m_failed = true;
-            break;
-        }
-        p += n;
-        length -= static_cast<std::size_t>(n);
+    if (!m_failed && !WriteAll(m_fd, data, length)) {
+        m_errno = errno;
+        m_failed = true;
     }
     return !m_failed;
 }

@@ -3,6 +3,7 @@
 #include "util/AppError.h"
 #include "util/NativePath.h"
 #include "util/Paths.h"
+#include "util/FdIo.h"
 #include "util/UniqueFd.h"
 
 #include <QCoreApplication>
@@ -69,18 +70,8 @@ void WriteBytesToFile(const QByteArray &bytes, const QString &path)
             raise(ErrPathNotFound);
         raiseErrno(err);
     }
-    const char *p = bytes.constData();
-    qsizetype left = bytes.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd.get(), p, static_cast<size_t>(left));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            raiseErrno(errno);
-        }
-        p += n;
-        left -= n;
-    }
+    if (!WriteAll(fd.get(), bytes.constData(), std::size_t(bytes.size())))
+        raiseErrno(errno);
     if (fd.close() != 0)
         raiseErrno(errno);
 }
