@@ -17,9 +17,7 @@
 #include <fcntl.h>
 #include <functional>
 #include <grp.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,15 +299,8 @@ void TestFolderScan::hostileTreeGivesOnlyRegularFilesUnderRealPaths()
     make("a/deep/inner.txt");
     TempTree outside;
     outside.file("outer.txt");
-    QVERIFY(::mkfifo(EncodePath(r() + "pipe.txt").constData(), 0644) == 0);
-    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un addr{};
-    addr.sun_family = AF_UNIX;
-    const QByteArray sockPath = EncodePath(r() + "sock.txt");
-    QVERIFY(size_t(sockPath.size()) < sizeof addr.sun_path);
-    std::memcpy(addr.sun_path, sockPath.constData(), size_t(sockPath.size()));
-    QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
-    ::close(sock);
+    QVERIFY(m_root->fifo("pipe.txt"));
+    QVERIFY(m_root->socket("sock.txt"));
     QVERIFY(QFile::link(r() + "top.txt", r() + "linked.txt"));     // a link to a regular file counts
     QVERIFY(QFile::link(r() + "missing.txt", r() + "dangling.txt"));
     QVERIFY(QFile::link(r() + "a/deep", r() + "b"));                 // into the tree: not followed

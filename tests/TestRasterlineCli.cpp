@@ -1,3 +1,5 @@
+#include "tests/support/TempTree.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -6,10 +8,8 @@
 #include <QtTest>
 
 #include <csignal>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 // The converter's command-line contract, run as a separate process.
@@ -317,10 +317,10 @@ void TestRasterlineCli::specialInputsAndTargets()
     QFETCH(bool, needsRoot);
     if (needsRoot && ::geteuid() != 0)
         QSKIP("needs root to make a device node or to run as another user");
-    QTemporaryDir dir;
+    TempTree dir;
     QVERIFY(::chmod(dir.path().toLocal8Bit().constData(), 0755) == 0);  // the other user may enter
     auto native = [](const QString &p) { return p.toLocal8Bit(); };
-    const QString good = dir.filePath("good.txt");
+    const QString good = dir.at("good.txt");
     {
         QFile g(good);
         QVERIFY(g.open(QIODevice::WriteOnly));
@@ -335,36 +335,29 @@ void TestRasterlineCli::specialInputsAndTargets()
         f.close();
         QVERIFY(::chmod(native(path).constData(), mode) == 0);
     };
-    QString in = good, out = dir.filePath("out.png"), checkFile;
+    QString in = good, out = dir.at("out.png"), checkFile;
     bool asOther = false;
     if (case_ == "fifo-in" || case_ == "fifo-link-in") {
-        in = dir.filePath("pipe.txt");
-        QVERIFY(::mkfifo(native(in).constData(), 0644) == 0);
+        in = dir.at("pipe.txt");
+        QVERIFY(dir.fifo("pipe.txt"));
         if (case_ == "fifo-link-in") {
-            QVERIFY(QFile::link(in, dir.filePath("link.txt")));
-            in = dir.filePath("link.txt");
+            QVERIFY(QFile::link(in, dir.at("link.txt")));
+            in = dir.at("link.txt");
         }
     } else if (case_ == "device-in") {
         in = "/dev/zero";
     } else if (case_ == "fifo-out") {
-        QVERIFY(::mkfifo(native(out).constData(), 0644) == 0);
+        QVERIFY(dir.fifo("out.png"));
     } else if (case_ == "socket-out") {
-        const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        const QByteArray path = native(out);
-        QVERIFY(size_t(path.size()) < sizeof addr.sun_path);
-        std::memcpy(addr.sun_path, path.constData(), size_t(path.size()));
-        QVERIFY(::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0);
-        ::close(sock);
+        QVERIFY(dir.socket("out.png"));
     } else if (case_ == "device-out") {
         QVERIFY(::mknod(native(out).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);  // a null device
     } else if (case_ == "link-out") {
-        checkFile = dir.filePath("real.png");
+        checkFile = dir.at("real.png");
         writeOld(checkFile, 0644);
         QVERIFY(QFile::link(checkFile, out));
     } else if (case_ == "dangling-out") {
-        checkFile = dir.filePath("nowhere.png");
+        checkFile = dir.at("nowhere.png");
         QVERIFY(QFile::link(checkFile, out));
     } else if (case_ == "foreign-out") {
         // Root's PNG in a folder everyone may write; the run is another user's.

@@ -4,6 +4,12 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 QString TempTree::file(const QString &relative, const QByteArray &content) const
 {
     const QString path = at(relative);
@@ -20,4 +26,24 @@ QString TempTree::folder(const QString &relative) const
     if (!QDir().mkpath(path))
         qFatal("cannot make %s", qPrintable(path));
     return path;
+}
+
+bool TempTree::fifo(const QString &relative) const
+{
+    return ::mkfifo(at(relative).toLocal8Bit().constData(), 0644) == 0;
+}
+
+bool TempTree::socket(const QString &relative) const
+{
+    const QByteArray path = at(relative).toLocal8Bit();
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    if (std::size_t(path.size()) >= sizeof addr.sun_path)
+        return false;
+    std::memcpy(addr.sun_path, path.constData(), std::size_t(path.size()));
+    const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    const bool bound = sock >= 0 && ::bind(sock, reinterpret_cast<sockaddr *>(&addr), sizeof addr) == 0;
+    if (sock >= 0)
+        ::close(sock);
+    return bound;
 }

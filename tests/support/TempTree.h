@@ -16,6 +16,9 @@ public:
     QString file(const QString &relative, const QByteArray &content = "text\n") const;
     // Makes a folder (and those on its way); returns its full path.
     QString folder(const QString &relative) const;
+    // Makes a FIFO, or a socket bound to a path; false when it cannot.
+    bool fifo(const QString &relative) const;
+    bool socket(const QString &relative) const;
 
 private:
     QTemporaryDir m_dir;
