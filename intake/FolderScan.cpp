@@ -106,6 +106,7 @@ qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, b
     // folder costs an allocation and a heap consolidation every time.
     thread_local std::vector<char> buffer(64 * 1024);
     qint32 failure = 0;
+    int searchable = -1;  // looked up at the first regular file
     for (;;) {
         const ssize_t n = ::getdents64(fd.get(), buffer.data(), buffer.size());
         if (n < 0) {
@@ -124,7 +125,11 @@ qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, b
                 continue;
             DirectoryEntry e;
             e.name = DecodePath(QByteArray(name));
-            if (d->d_type == DT_REG) {
+            // A regular file is known from the listing alone only in a folder
+            // that may be searched: elsewhere no file of it can be examined.
+            if (d->d_type == DT_REG && searchable < 0)
+                searchable = ::faccessat(fd.get(), ".", X_OK, AT_EACCESS) == 0 ? 1 : 0;
+            if (d->d_type == DT_REG && searchable) {
                 e.isRegular = true;
             } else {
                 // Folders need their identity and attribute word; links and
@@ -310,9 +315,6 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
 std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const QString &pattern)
 {
     const QString base = WithTrailingSlash(folder);
-    // In a folder that may be read but not searched no file can be examined.
-    if (::faccessat(AT_FDCWD, EncodePath(base).constData(), X_OK, AT_EACCESS) != 0 && errno == EACCES)
-        return {};
     std::vector<DirectoryEntry> listing;
     if (const qint32 number = m_lister(base, listing, false)) {
         if (number == ErrFileNotFound || number == ErrPathNotFound)
