@@ -1,13 +1,17 @@
 #include "renderer/OutputFile.h"
 
+#include "renderer/ProtectedLinks.h"
 #include "util/FdIo.h"
 #include "util/RemoveOnSignal.h"
 
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <csignal>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 #include <utility>
 
@@ -68,11 +72,17 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
     struct stat st;
     if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
         // Through the link: the file it leads to is replaced, the link stays.
-        char *resolved = ::realpath(target.c_str(), nullptr);
-        if (!resolved)
+        // A link someone else planted in a shared sticky folder is not
+        // followed, as the kernel's protected-symlinks rule would not.
+        std::string resolved;
+        if (const int err = ResolveProtectedLinks(target, resolved)) {
+            if (err == EACCES)
+                return notWritable("the output path is a link another user made in a shared folder", err);
+            return notWritable("the output path is a link that leads to no file", err);
+        }
+        if (::lstat(resolved.c_str(), &st) != 0)
             return notWritable("the output path is a link that leads to no file", errno);
         target = resolved;
-        std::free(resolved);
     }
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
@@ -136,6 +146,49 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
     return std::nullopt;
 }
 
+namespace {
+
+// Makes sure the file system holds room for size bytes of the target before
+// its first byte is overwritten, so a full disk or quota fails the copy while
+// the old picture is still whole. The room is reserved without changing the
+// file's size; where the file system cannot reserve, its free space is
+// checked instead.
+int reserveRoom(int fd, const struct stat &st, off_t size)
+{
+    struct rlimit limit;
+    if (::getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY && rlim_t(size) > limit.rlim_cur)
+        return EFBIG;
+    if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, size) == 0)
+        return 0;
+    if (errno != EOPNOTSUPP && errno != ENOSYS)
+        return errno;
+    struct statvfs fs;
+    if (::fstatvfs(fd, &fs) != 0)
+        return 0;  // nothing to judge by: go on as before
+    const unsigned long long have = static_cast<unsigned long long>(st.st_blocks) * 512;
+    const unsigned long long needed = static_cast<unsigned long long>(size) > have ? static_cast<unsigned long long>(size) - have : 0;
+    return needed > static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize ? ENOSPC : 0;
+}
+
+// Holds off the signals that end the process while it lives, so a copy is
+// never cut short half-way; a signal that came meanwhile acts afterwards.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+        const sigset_t set = RemoveOnSignal::terminatingSet();
+        ::sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    HeldSignals(const HeldSignals &) = delete;
+    HeldSignals &operator=(const HeldSignals &) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+} // namespace
+
 std::optional<Failure> OutputFile::copyIntoTarget()
 {
     const off_t size = ::lseek(m_fd.get(), 0, SEEK_CUR);
@@ -149,6 +202,11 @@ std::optional<Failure> OutputFile::copyIntoTarget()
     struct stat st;
     if (::fstat(target.get(), &st) != 0 || !S_ISREG(st.st_mode))
         return notWritable("the output path is not a regular file", 0);
+    if (const int err = reserveRoom(target.get(), st, size))
+        return notWritable("no room for the output file", err);
+    // From the first byte on, the copy runs to its end: the target ends as
+    // the old picture or the whole new one, never cut short by a signal.
+    const HeldSignals held;
     char buffer[1 << 16];
     for (off_t done = 0; done < size;) {
         const ssize_t n = ReadSome(m_fd.get(), buffer, sizeof buffer);

@@ -12,13 +12,16 @@ namespace rasterline {
 // failed run never leaves a partial file and never damages an existing one:
 // - normally beside its target, then renamed over it;
 // - when the target exists and may be written but its folder may not, in the
-//   temporary folder ($TMPDIR, else /tmp), then copied into the target.
-// A target that is a link is reached through the link. A target that is not
+//   temporary folder ($TMPDIR, else /tmp), then copied into the target once
+//   the room for it is reserved, with the terminating signals held off, so
+//   the target ends as the old picture or the whole new one.
+// A target that is a link is reached through the link, unless another user
+// planted it in a shared sticky folder. A target that is not
 // a regular file (a device, a FIFO, a socket) is refused, as is one the user
 // may not write. Replacing keeps the target's permission bits, and its owner
 // and group where the process may set them. Move-only: the temporary file
-// has one owner, which removes it unless it was committed; SIGTERM, SIGINT
-// and SIGHUP remove it too.
+// has one owner, which removes it unless it was committed; a signal that
+// ends the process removes it too.
 class OutputFile {
 public:
     OutputFile() = default;

@@ -90,12 +90,10 @@ bool PngWriter::writeChunk(const char type[4], const std::uint8_t *data, std::si
     return writeAll(head, 8) && (length == 0 || writeAll(data, length)) && writeAll(tail, 4);
 }
 
-void PngWriter::compress(Job &job)
+void PngWriter::compress(Job &job, Scratch &scratch)
 {
-    // Buffers stay with the thread: fresh pages for every piece would cost
-    // more in page faults than the deflate itself.
-    thread_local std::vector<std::uint8_t> raw;
-    thread_local std::unique_ptr<std::uint8_t[]> levelBuf;  // igzip initialises what it uses
+    std::vector<std::uint8_t> &raw = scratch.raw;
+    std::unique_ptr<std::uint8_t[]> &levelBuf = scratch.levelBuf;
     const std::size_t rowBytes = 1 + std::size_t(m_width) * 4;
     raw.resize(rowBytes * job.rows);
     // Coverage c becomes the opaque grey (255 - c, 255 - c, 255 - c, 255).
@@ -150,10 +148,10 @@ void PngWriter::compress(Job &job)
     job.out.resize(produced);
 }
 
-void PngWriter::compressSafely(Job &job)
+void PngWriter::compressSafely(Job &job, Scratch &scratch)
 {
     try {
-        compress(job);
+        compress(job, scratch);
     } catch (const std::bad_alloc &) {
         job.failed = true;
         job.outOfMemory = true;
@@ -165,6 +163,7 @@ void PngWriter::compressSafely(Job &job)
 
 void PngWriter::workerLoop()
 {
+    Scratch scratch;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
         m_wake.wait(lock, [&] { return m_stopping || m_nextToTake < m_inFlight.size(); });
@@ -173,7 +172,7 @@ void PngWriter::workerLoop()
         Job &job = *m_inFlight[m_nextToTake++];
         job.taken = true;
         lock.unlock();
-        compressSafely(job);
+        compressSafely(job, scratch);
         lock.lock();
         job.done = true;
         m_done.notify_all();
@@ -231,7 +230,7 @@ void PngWriter::submit()
     // A small image is one piece: no threads to start. Where no thread can
     // be started, every piece is compressed here.
     if (single || (m_workers.empty() && !startWorkers())) {
-        compressSafely(*job);
+        compressSafely(*job, m_callerScratch);
         writeJob(*job);
         recycle(std::move(job));
         return;

@@ -35,13 +35,22 @@ public:
 
 private:
     struct Job;
+    // The buffers one thread compresses with, kept from piece to piece:
+    // fresh pages for every piece would cost more in page faults than the
+    // deflate itself. Owned by the thread's loop, not thread_local, so no
+    // thread-exit destructor has to be registered (that registration aborts
+    // the process when memory is short).
+    struct Scratch {
+        std::vector<std::uint8_t> raw;
+        std::unique_ptr<std::uint8_t[]> levelBuf;  // igzip initialises what it uses
+    };
 
     void submit();
     void recycle(std::unique_ptr<Job> job);
-    void compress(Job &job);
+    void compress(Job &job, Scratch &scratch);
     // compress(), with an allocation failure recorded in the job instead of
     // thrown: it must not escape a worker thread.
-    void compressSafely(Job &job);
+    void compressSafely(Job &job, Scratch &scratch);
     bool startWorkers();
     bool writeJob(Job &job);
     bool writeChunk(const char type[4], const std::uint8_t *data, std::size_t length);
@@ -60,6 +69,7 @@ private:
     bool m_outOfMemory = false;
     int m_errno = 0;
 
+    Scratch m_callerScratch;  // for pieces compressed on the caller's thread
     std::unique_ptr<Job> m_filling;
     std::vector<std::unique_ptr<Job>> m_spare;  // written jobs whose buffers are reused
     std::deque<std::unique_ptr<Job>> m_inFlight;  // submitted, oldest first

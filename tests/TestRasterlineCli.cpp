@@ -8,6 +8,9 @@
 #include <QtTest>
 
 #include <csignal>
+#include <poll.h>
+#include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -34,6 +37,7 @@ private slots:
     void specialInputsAndTargets_data();
     void specialInputsAndTargets();
     void signalLeavesNoTemporaryFile();
+    void copyModeKeepsTheOldPictureOrTheWholeNew();
 
 private:
     struct Result {
@@ -308,6 +312,8 @@ void TestRasterlineCli::specialInputsAndTargets_data()
     QTest::newRow("another owner's file") << "foreign-out" << 5 << true;
     QTest::newRow("0600 file keeps its mode") << "private-out" << 0 << false;
     QTest::newRow("writable file in a read-only folder") << "locked-folder" << 0 << true;
+    QTest::newRow("link another user planted in a sticky folder") << "planted-link" << 5 << true;
+    QTest::newRow("own link in a sticky folder") << "own-sticky-link" << 0 << false;
 }
 
 void TestRasterlineCli::specialInputsAndTargets()
@@ -370,6 +376,14 @@ void TestRasterlineCli::specialInputsAndTargets()
         // A file the other user may write, in a folder that user may not write.
         writeOld(out, 0666);
         asOther = true;
+    } else if (case_ == "planted-link" || case_ == "own-sticky-link") {
+        // A shared folder like /tmp; the planted link belongs to someone else.
+        QVERIFY(::chmod(native(dir.path()).constData(), 01777) == 0);
+        checkFile = dir.at("victim.png");
+        writeOld(checkFile, 0644);
+        QVERIFY(QFile::link(checkFile, out));
+        if (case_ == "planted-link")
+            QVERIFY(::lchown(native(out).constData(), 65534, 65534) == 0);
     }
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     const Result r = run({in, out}, asOther);
@@ -388,8 +402,8 @@ void TestRasterlineCli::specialInputsAndTargets()
             QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISCHR(st.st_mode));
         if (case_ == "dangling-out")
             QVERIFY(!QFile::exists(checkFile));
-        if (case_ == "foreign-out") {
-            QFile f(out);
+        if (case_ == "foreign-out" || case_ == "planted-link") {
+            QFile f(case_ == "planted-link" ? checkFile : out);
             QVERIFY(f.open(QIODevice::ReadOnly));
             QCOMPARE(f.readAll(), old.toUtf8());
         }
@@ -418,7 +432,7 @@ void TestRasterlineCli::signalLeavesNoTemporaryFile()
         QVERIFY(f.open(QIODevice::WriteOnly));
         f.write(text);
     }
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         QProcess p;
         p.start(RASTERLINE_PATH, {in, dir.filePath("long.png")});
         QVERIFY(p.waitForStarted());
@@ -429,6 +443,109 @@ void TestRasterlineCli::signalLeavesNoTemporaryFile()
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.txt"}));
     }
+    // A file-size limit (SIGXFSZ) ends the run the same way.
+    QProcess p;
+    p.start("sh", {"-c", "ulimit -f 1024 && exec \"$0\" \"$1\" \"$2\"", RASTERLINE_PATH, in, dir.filePath("long.png")});
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.txt"}));
+}
+
+namespace {
+
+// A small file system of its own for one test; empty path when it cannot be
+// mounted (not root, or no right to mount).
+class ScratchMount {
+public:
+    explicit ScratchMount(const QString &where, const char *size) : m_where(where)
+    {
+        const QByteArray options = QByteArray("size=") + size + ",mode=0755";
+        if (::mount("tmpfs", where.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0)
+            m_mounted = true;
+    }
+    ~ScratchMount()
+    {
+        if (m_mounted)
+            ::umount2(m_where.toLocal8Bit().constData(), MNT_DETACH);
+    }
+    bool mounted() const { return m_mounted; }
+
+private:
+    QString m_where;
+    bool m_mounted = false;
+};
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+} // namespace
+
+void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
+{
+    // Copy mode: the target may be written by the user, its folder may not,
+    // so the PNG is made in the temporary folder and copied in.
+    if (::geteuid() != 0)
+        QSKIP("needs root to mount a small file system and to run as another user");
+    TempTree tree;
+    QVERIFY(::chmod(tree.path().toLocal8Bit().constData(), 0755) == 0);
+    QByteArray text;
+    for (int i = 0; i < 150000; ++i)
+        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    const QString in = tree.file("long.txt", text);
+    QVERIFY(::chmod(in.toLocal8Bit().constData(), 0644) == 0);
+    const QString reference = tree.at("reference.png");
+    QCOMPARE(run({in, reference}).exitCode, 0);
+    const QByteArray whole = readFile(reference);
+    QVERIFY(whole.size() > 40 * 1024 * 1024);
+
+    const QString disk = tree.folder("disk");
+    ScratchMount mount(disk, "96m");
+    if (!mount.mounted())
+        QSKIP("cannot mount a tmpfs here");
+    const QString target = disk + "/t.png";
+    const QByteArray old = "the user's old picture";
+    {
+        QFile t(target);
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        t.write(old);
+    }
+    QVERIFY(::chown(target.toLocal8Bit().constData(), 65534, 65534) == 0);
+
+    // The disk fills up: less room than the new PNG needs.
+    {
+        QFile filler(disk + "/filler");
+        QVERIFY(filler.open(QIODevice::WriteOnly));
+        const QByteArray block(1 << 20, 'x');
+        for (int i = 0; i < 96 - 30; ++i)
+            QVERIFY(filler.write(block) == block.size());
+    }
+    const Result full = run({in, target}, true);
+    QCOMPARE(full.exitCode, 5);
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "t.png"}));
+    QVERIFY(QFile::remove(disk + "/filler"));
+
+    // A signal that comes once the copy has begun acts only after it: the
+    // target is the whole new picture, never a part of it.
+    const int watch = ::inotify_init1(IN_CLOEXEC);
+    QVERIFY(watch >= 0);
+    QVERIFY(::inotify_add_watch(watch, target.toLocal8Bit().constData(), IN_MODIFY) >= 0);
+    QProcess p;
+    p.start("setpriv", {"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH, in, target});
+    QVERIFY(p.waitForStarted());
+    // The first change is the room being reserved; the next, a write of the copy.
+    struct pollfd pfd {watch, POLLIN, 0};
+    QVERIFY(::poll(&pfd, 1, 60000) == 1);
+    char events[4096];
+    QVERIFY(::read(watch, events, sizeof events) > 0);
+    ::poll(&pfd, 1, 10000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    ::close(watch);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(readFile(target), whole);
 }
 
 QTEST_GUILESS_MAIN(TestRasterlineCli)
