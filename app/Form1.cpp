@@ -445,9 +445,10 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Closing ends the program at once, whatever it is doing: a running walk
-    // stops at its next step, no further conversion starts and the converter
-    // is removed (a conversion already running finishes its one file by
-    // itself). Nothing is saved: every setting was stored when it changed.
+    // stops at its next step, a running conversion is ended (the converter
+    // removes its own temporary file), no further one starts and the
+    // converter is removed. Nothing is saved: every setting was stored when
+    // it changed.
     m_closing = true;
     if (m_batch->converting())
         m_batch->abandon();

@@ -28,9 +28,9 @@ public:
     // while a batch runs returns at once.
     void convertList();
     bool converting() const { return m_converting; }
-    // The window is closing: the running wait returns, no further conversion
-    // starts and the converter is removed; a conversion already running
-    // finishes its one file on its own.
+    // The window is closing: the running conversion is ended (it removes its
+    // own temporary file), no further conversion starts and the converter is
+    // removed.
     void abandon();
 
 private:

@@ -4,6 +4,7 @@
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
 #include "util/ProgressSink.h"
+#include "util/RemoveOnSignal.h"
 #include "util/UniqueFd.h"
 
 #include <QEventLoop>
@@ -12,7 +13,9 @@
 
 #include <cerrno>
 #include <cmath>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -50,7 +53,32 @@ struct Child {
         } else if (r < 0 && errno == ECHILD) {
             ended = true;  // reaped elsewhere: nothing more to wait for
         }
+        if (ended)
+            RemoveOnSignal::forgetChild();
         return ended;
+    }
+
+    // Asks the child to end (the converter removes its own temporary file on
+    // SIGTERM) and waits up to two seconds for it; a child that does not end
+    // by then is killed. Blocks: it runs only when the wait is abandoned.
+    void end()
+    {
+        if (poll())
+            return;
+        ::kill(pid, SIGTERM);
+        for (int i = 0; i < 200 && !poll(); ++i) {
+            if (pidfd) {
+                struct pollfd p {pidfd.get(), POLLIN, 0};
+                ::poll(&p, 1, 10);
+            } else {
+                ::usleep(10 * 1000);
+            }
+        }
+        if (!poll()) {
+            ::kill(pid, SIGKILL);
+            while (!poll())
+                ::usleep(1000);
+        }
     }
 
     // Waits up to ms for the end, processing the window's events meanwhile.
@@ -123,6 +151,8 @@ qint32 RunAndWait(const QString &program, const QStringList &arguments, Progress
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
         return startFailure(err);
+    // Should the program be ended by a signal while this runs, the child ends too.
+    RemoveOnSignal::watchChild(child.pid);
     // A pidfd turns readable when the child ends (glibc's own wrapper lacks C linkage in Debian 12).
     child.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
 
@@ -137,8 +167,12 @@ qint32 RunAndWait(const QString &program, const QStringList &arguments, Progress
             Yield();
         }
         Yield();
-        if (child.ended || isCancelled())
+        if (child.ended)
             break;
+        if (isCancelled()) {
+            child.end();
+            break;
+        }
     }
     if (bar)
         bar->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);

@@ -23,7 +23,9 @@ struct WaitTiming {
 // exit status, or the error number plus kStartFailureBase when it cannot be
 // started (53 when the program file does not exist, 70 when it cannot be
 // executed). When *cancelled turns true (the window is closing) the wait
-// returns within one round and the program runs on by itself.
+// ends within one round: the program is asked to end (SIGTERM), given up to
+// two seconds, then killed. Should a signal end this process meanwhile, the
+// program is ended the same way.
 qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
                   qint32 value, qint32 count, const bool *cancelled = nullptr, WaitTiming timing = {});
 

@@ -7,6 +7,9 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <cerrno>
+#include <csignal>
+
 using namespace glyphpress;
 
 namespace {
@@ -54,7 +57,8 @@ private slots:
     void shortRoundsAgainstARealProcess_data();
     void shortRoundsAgainstARealProcess();
     void firstCaptionAfterFiveSeconds();
-    void cancelledWaitReturnsAndLaterWaitsWait();
+    void cancelledWaitEndsItsProgramAndLaterWaitsWait_data();
+    void cancelledWaitEndsItsProgramAndLaterWaitsWait();
 };
 
 void TestRunAndWait::programThatCannotStart_data()
@@ -200,18 +204,34 @@ void TestRunAndWait::firstCaptionAfterFiveSeconds()
     QCOMPARE(bar.texts.last(), QStringLiteral("Processing: slow.txt"));
 }
 
-void TestRunAndWait::cancelledWaitReturnsAndLaterWaitsWait()
+void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait_data()
 {
+    QTest::addColumn<QString>("script");
+    QTest::addColumn<int>("status");
+    QTest::newRow("ends on SIGTERM") << "echo $$ > \"$1\"; sleep 1; touch \"$1.finished\"" << 128 + SIGTERM;
+    QTest::newRow("ignores SIGTERM: killed") << "trap '' TERM; echo $$ > \"$1\"; while :; do :; done" << 128 + SIGKILL;
+}
+
+void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
+{
+    QFETCH(QString, script);
+    QFETCH(int, status);
     QTemporaryDir dir;
-    const QString marker = dir.filePath("finished");
+    const QString pidFile = dir.filePath("pid");
     bool cancelled = false;
     QTimer::singleShot(200, [&] { cancelled = true; });
     RecordingSink bar;
-    // The wait returns once cancelled; the program runs on and finishes by itself.
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 1; touch \"$1\"", "sh", marker}, &bar, "c", 0, 1, &cancelled), 0);
-    QVERIFY(!QFile::exists(marker));
+    // Once cancelled, the wait ends its program: asked first, killed when it
+    // will not end within two seconds. Nothing runs on after the wait.
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &cancelled), status);
     QCOMPARE(bar.text, QStringLiteral("c"));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
+    QFile f(pidFile);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    const pid_t pid = pid_t(f.readAll().trimmed().toInt());
+    QVERIFY(pid > 0);
+    QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);  // ended and reaped
+    QTest::qWait(1200);
+    QVERIFY(!QFile::exists(pidFile + ".finished"));
     // A cancelled wait is that caller's alone: the next one waits for its program.
     bool notCancelled = false;
     QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notCancelled), 4);

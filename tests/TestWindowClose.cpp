@@ -25,43 +25,61 @@ private slots:
     void closingDuringAScan();
 };
 
+namespace {
+
+// Whether a process still runs whose command line names path.
+bool processNaming(const QString &path)
+{
+    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile cmdline("/proc/" + pid + "/cmdline");
+        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(path.toLocal8Bit()))
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 void TestWindowClose::closingDuringABatch()
 {
     SettingsSandbox::setUp();
     QTemporaryDir temp;
     TempTree work;
     qputenv("TEMP", temp.path().toLocal8Bit());
-    // A converter that takes a second per file, so the window closes while
-    // the first one runs.
-    const QByteArray slowConverter = "#!/bin/sh\nsleep 1\ncp \"$1\" \"$2.part\" && mv \"$2.part\" \"$2\"\n";
-    const QString firstPath = work.file("first.txt"), secondPath = work.file("second.txt");
+    // A text long enough that the real converter is still drawing it when the
+    // window closes.
+    QByteArray text;
+    for (int i = 0; i < 150000; ++i)
+        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    const QString firstPath = work.file("first.txt", text), secondPath = work.file("second.txt");
 
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.batch().setConverterSource([&] { return slowConverter; });
     f.Text1->setText(work.path());
     f.fileList().appendRow(firstPath);
     f.fileList().appendRow(secondPath);
-    bool closing = false;
-    connect(f.ProgressBar1, &QProgressBar::valueChanged, &f, [&](int v) {
-        if (v == 50 && !closing) {
-            closing = true;
-            QTimer::singleShot(200, &f, [&] { f.close(); });
+    // The window closes once the converter has begun writing first.png.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &f, [&] {
+        if (!QDir(work.path()).entryList({".first.png.*"}, QDir::Files | QDir::Hidden).isEmpty()) {
+            watch.stop();
+            f.close();
         }
     });
+    watch.start(20);
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
 
+    QVERIFY(!watch.isActive());  // the close came during the conversion
     QVERIFY(fx.prompts.messages().isEmpty());  // no "Done."
     QVERIFY(!f.batch().converting());
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    // The conversion that was running finishes its file; the next never starts.
-    QVERIFY(!QFile::exists(work.at("first.png")));
-    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(work.at("first.png")), 10000);
-    QFile png(work.at("first.png"));
-    QVERIFY(png.open(QIODevice::ReadOnly));
-    QCOMPARE(png.readAll(), QByteArray("text\n"));
-    QTest::qWait(1500);
-    QVERIFY(!QFile::exists(work.at("second.png")));
+    // The running converter was ended with the window: it is gone and left
+    // neither its temporary file nor a PNG; the next row never started.
+    QVERIFY(!processNaming(firstPath));
+    QTest::qWait(500);
+    QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, QStringList({"first.txt", "second.txt"}));
 }
 
 void TestWindowClose::closingDuringAScan()
