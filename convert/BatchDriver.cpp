@@ -1,6 +1,7 @@
 #include "convert/BatchDriver.h"
 
 #include "convert/FailureReason.h"
+#include "convert/OutputNames.h"
 #include "convert/OutputPath.h"
 #include "convert/RunAndWait.h"
 #include "util/ErrorTrap.h"
@@ -9,7 +10,7 @@
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
 
-#include <QSet>
+#include <optional>
 
 namespace glyphpress {
 
@@ -50,7 +51,9 @@ void BatchDriver::convertList()
         int n = 0;
         trap.step(120, [&] { n = files.rowCount(); });
         QString source, output;
-        QSet<QString> written;  // outputs of this batch so far
+        OutputNames names;  // no PNG of this batch replaces a source or another PNG of it
+        for (int i = 1; i <= n && i <= files.rowCount(); ++i)
+            names.addSource(files.rowText(i));
         for (int i = 1; i <= n && !m_abandoned; ++i) {
             // Rows removed during the batch are skipped.
             if (i > files.rowCount())
@@ -67,25 +70,31 @@ void BatchDriver::convertList()
             } else if (trap.test(156, [&] { return options.saveBesideSource(); })) {
                 trap.step(158, [&] { output = OutputPathFor(source, false, true, QString(), output); });
             }
+            // With neither save option chosen the first row has no output
+            // path, and every row keeps the previous one's: nothing to write.
+            if (output.isEmpty()) {
+                files.markFailure(i, source, NoSaveOptionReason());
+                continue;
+            }
             // A file listed with its own output name (a picture found by "*")
             // would be replaced by a picture of its bytes: it is left alone.
             if (IsOwnOutput(input, output)) {
                 files.markFailure(i, source, OwnOutputReason());
                 continue;
             }
-            // A later row with an output name that an earlier row of this
-            // batch wrote gets a name of its own.
-            const QString target = DistinctOutputPath(output, written);
-            written.insert(target);
+            names.addSource(input);  // also a row added while the batch runs
+            const QString target = names.claim(output);
             // The converter is started with an argument vector, so quotes or
             // spaces inside a path never change which files it reads and writes.
-            qint32 status = 0;
+            std::optional<qint32> status;  // none when the step failed (and was reported)
             trap.step(162, [&] {
                 status = RunAndWait(m_converter.path(), {input, target}, &bar, bar.Text(),
                                     static_cast<qint32>(RoundHalfEven(bar.Value())), files.rowCount(), &m_abandoned);
             });
-            if (status != 0 && !m_abandoned)
-                files.markFailure(i, source, FailureReason(status));
+            if (status == 0)
+                names.written(target);
+            else if (status && !m_abandoned)
+                files.markFailure(i, source, FailureReason(*status));
         }
         trap.step(170, [&] { m_converter.remove(); });
         if (m_abandoned) {

@@ -27,4 +27,9 @@ QString OwnOutputReason()
     return QStringLiteral("it is its own output");
 }
 
+QString NoSaveOptionReason()
+{
+    return QStringLiteral("no save option is chosen");
+}
+
 } // namespace glyphpress

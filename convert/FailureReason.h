@@ -9,5 +9,7 @@ namespace glyphpress {
 QString FailureReason(qint32 status);
 // The reason of a row that is not converted because it is its own output.
 QString OwnOutputReason();
+// The reason of a row that is not converted because no save option is chosen.
+QString NoSaveOptionReason();
 
 } // namespace glyphpress

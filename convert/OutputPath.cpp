@@ -18,19 +18,13 @@ QString OutputPathFor(const QString &source, bool saveToFolder, bool saveBesideS
     return previous;
 }
 
-QString DistinctOutputPath(const QString &path, const QSet<QString> &taken)
+QString NumberedOutputPath(const QString &path, int n)
 {
-    if (!taken.contains(path))
-        return path;
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
     if (dot <= slash + 1)
         dot = path.size();  // no extension to keep
-    for (int n = 2;; ++n) {
-        const QString candidate = path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
-        if (!taken.contains(candidate))
-            return candidate;
-    }
+    return path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
 }
 
 bool IsOwnOutput(const QString &source, const QString &output)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QSet>
 #include <QString>
 
 namespace glyphpress {
@@ -12,10 +11,8 @@ namespace glyphpress {
 QString OutputPathFor(const QString &source, bool saveToFolder, bool saveBesideSource, const QString &outputFolder,
                       const QString &previous);
 
-// The path itself when no earlier row of the batch took it, else the first
-// free "name (2).png", "name (3).png", ...: no result of a batch overwrites
-// another.
-QString DistinctOutputPath(const QString &path, const QSet<QString> &taken);
+// The path with " (n)" before its extension: "name (2).png".
+QString NumberedOutputPath(const QString &path, int n);
 
 // Whether a row's output would be its own source file.
 bool IsOwnOutput(const QString &source, const QString &output);

@@ -5,9 +5,11 @@
 #include "tests/support/WindowFixture.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTreeWidget>
@@ -33,7 +35,8 @@ private slots:
     void leftoverConverterNeverRuns();
     void stepErrorReportedAndBatchGoesOn();
     void noTemporaryFolderServesReported();
-    void ownOutputIsLeftAloneAndSameNamesStayApart();
+    void outputNames_data();
+    void outputNames();
     void failedRowsMarkedUntilTheNextCleanBatch();
     void rowsRemovedDuringTheBatchAreSkipped();
     void quotesAndSpacesInNames();
@@ -251,39 +254,109 @@ void TestBatch::noTemporaryFolderServesReported()
     QCOMPARE(f.fileList().failureOf(1), QStringLiteral("the converter could not be started"));
 }
 
-void TestBatch::ownOutputIsLeftAloneAndSameNamesStayApart()
+void TestBatch::outputNames_data()
 {
+    // setup: "path=content" writes a file, "link->target" makes a link.
+    // option: "folder" (into out/), "beside" or "neither".
+    // expected: every file of the tree afterwards: "path<source" is the
+    // picture of that source, "path=content" a file left as it was.
+    // marks: each row's reason, empty for a row that gave its PNG.
+    QTest::addColumn<QStringList>("setup");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QStringList>("rows");
+    QTest::addColumn<QStringList>("expected");
+    QTest::addColumn<QStringList>("marks");
+    QTest::newRow("same name twice: the user's own (2) is kept")
+        << QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png=before",
+                       "out/report (2).png=mine"}
+        << "folder" << QStringList{"a/report.txt", "b/report.txt"}
+        << QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png<a/report.txt",
+                       "out/report (2).png=mine", "out/report (3).png<b/report.txt"}
+        << QStringList{"", ""};
+    QTest::newRow("a listed picture, its text first")
+        << QStringList{"pics/a.txt=text", "pics/a.png=photo"} << "beside" << QStringList{"pics/a.txt", "pics/a.png"}
+        << QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}
+        << QStringList{"", "it is its own output"};
+    QTest::newRow("a listed picture, the picture first")
+        << QStringList{"pics/a.txt=text", "pics/a.png=photo"} << "beside" << QStringList{"pics/a.png", "pics/a.txt"}
+        << QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}
+        << QStringList{"it is its own output", ""};
+    QTest::newRow("one folder through a link")
+        << QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"} << "beside" << QStringList{"d/a.txt", "dl/a.md"}
+        << QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"}
+        << QStringList{"", ""};
+    QTest::newRow("a failed row takes no name")
+        << QStringList{"x/a.txt=", "y/a.txt=text", "out/"} << "folder" << QStringList{"x/a.txt", "y/a.txt"}
+        << QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"} << QStringList{"the text is empty", ""};
+    QTest::newRow("neither save option: nothing written")
+        << QStringList{"a.txt=one", "b.txt=two", "out/"} << "neither" << QStringList{"a.txt", "b.txt"}
+        << QStringList{"a.txt=one", "b.txt=two"} << QStringList{"no save option is chosen", "no save option is chosen"};
+}
+
+void TestBatch::outputNames()
+{
+    QFETCH(QStringList, setup);
+    QFETCH(QString, option);
+    QFETCH(QStringList, rows);
+    QFETCH(QStringList, expected);
+    QFETCH(QStringList, marks);
+    for (const QString &item : setup) {
+        if (item.contains("->"))
+            QVERIFY(QFile::link(m_work->at(item.section("->", 1)), m_work->at(item.section("->", 0, 0))));
+        else if (item.endsWith('/'))
+            m_work->folder(item);
+        else
+            m_work->file(item.section('=', 0, 0), item.section('=', 1).toUtf8());
+    }
+    if (option == "neither") {
+        SettingsSandbox::store(SettingKey::Option1, "0");
+        SettingsSandbox::store(SettingKey::Option2, "0");
+    }
+    // The working folder is where an empty output name would land.
+    TempTree cwd;
+    const QString before = QDir::currentPath();
+    QDir::setCurrent(cwd.path());
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::mouseClick(f.Option2, Qt::LeftButton);
-    const QByteArray photo = "\x89PNG not really a photo";
-    const QString holiday = m_work->file("pics/holiday.png", photo);
-    f.fileList().appendRow(holiday);
-    f.fileList().appendRow(m_work->file("pics/notes.txt", "notes\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
-    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
-    QFile h(holiday);
-    QVERIFY(h.open(QIODevice::ReadOnly));
-    QCOMPARE(h.readAll(), photo);
-    QCOMPARE(f.fileList().failureOf(1), QStringLiteral("it is its own output"));
-    QVERIFY(!QImage(m_work->at("pics/notes.png")).isNull());
-
-    // Into one folder: the later report gets a name of its own; a file that
-    // was there before the batch is replaced.
-    f.fileList().clear();
-    QTest::mouseClick(f.Option1, Qt::LeftButton);
-    m_work->folder("out");
-    m_work->file("out/report.png", "from before the batch");
+    if (option == "beside")
+        QTest::mouseClick(f.Option2, Qt::LeftButton);
     f.Text1->setText(m_work->at("out"));
-    f.fileList().appendRow(m_work->file("a/report.txt", "first\n"));
-    f.fileList().appendRow(m_work->file("b/report.txt", "second line is longer\n"));
-    f.fileList().appendRow(m_work->file("c/report.log", "third\n"));
+    for (const QString &row : rows)
+        f.fileList().appendRow(m_work->at(row));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
-    const QImage first(m_work->at("out/report.png")), second(m_work->at("out/report (2).png")),
-        third(m_work->at("out/report (3).png"));
-    QVERIFY(!first.isNull() && !second.isNull() && !third.isNull());
-    QVERIFY(second.width() > first.width());  // each its own text
-    QCOMPARE(QDir(m_work->at("out")).entryList(QDir::Files).size(), 3);
+    QDir::setCurrent(before);
+
+    for (int i = 0; i < marks.size(); ++i)
+        QCOMPARE(f.fileList().failureOf(i + 1), marks[i]);
+    QCOMPARE(QDir(cwd.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
+    QStringList files, wanted;
+    QDirIterator it(m_work->path(), QDir::Files | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        if (!path.contains(m_work->path() + "/dl/"))  // the linked folder's files are d's
+            files << path.mid(m_work->path().size() + 1);
+    }
+    for (const QString &item : expected) {
+        if (item.contains("->"))
+            continue;
+        const bool picture = item.contains('<');
+        const QString path = item.section(picture ? '<' : '=', 0, 0);
+        wanted << path;
+        if (picture) {
+            // The picture of exactly that source, as the converter draws it.
+            const QString reference = m_temp.filePath("reference.png");
+            QCOMPARE(QProcess::execute(RASTERLINE_PATH, {m_work->at(item.section('<', 1)), reference}), 0);
+            QCOMPARE(QImage(m_work->at(path)), QImage(reference));
+        } else {
+            QFile file(m_work->at(path));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QCOMPARE(file.readAll(), item.section('=', 1).toUtf8());
+        }
+    }
+    files.sort();
+    wanted.sort();
+    QCOMPARE(files, wanted);
 }
 
 void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()

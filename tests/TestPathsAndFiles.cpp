@@ -35,8 +35,8 @@ private slots:
     void positionsBeyond32767Overflow();
     void outputNames_data();
     void outputNames();
-    void distinctOutputNames_data();
-    void distinctOutputNames();
+    void numberedOutputNames_data();
+    void numberedOutputNames();
     void temporaryFolderCandidates();
     void firstTemporaryFolderThatServes();
     void convertersFolderRemovedOnSignal();
@@ -267,25 +267,23 @@ void TestPathsAndFiles::desktopFolderHasOneTrailingSlash()
         qputenv("XDG_CONFIG_HOME", oldXdg);
 }
 
-void TestPathsAndFiles::distinctOutputNames_data()
+void TestPathsAndFiles::numberedOutputNames_data()
 {
     QTest::addColumn<QString>("path");
-    QTest::addColumn<QStringList>("taken");
+    QTest::addColumn<int>("n");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("free") << "/out/report.png" << QStringList{"/out/other.png"} << "/out/report.png";
-    QTest::newRow("second") << "/out/report.png" << QStringList{"/out/report.png"} << "/out/report (2).png";
-    QTest::newRow("third") << "/out/report.png" << QStringList{"/out/report.png", "/out/report (2).png"}
-                           << "/out/report (3).png";
-    QTest::newRow("dots in the folder") << "/a.b/x" << QStringList{"/a.b/x"} << "/a.b/x (2)";
-    QTest::newRow("leading dot") << "/out/.png" << QStringList{"/out/.png"} << "/out/.png (2)";
+    QTest::newRow("second") << "/out/report.png" << 2 << "/out/report (2).png";
+    QTest::newRow("third, two dots") << "/out/a.tar.png" << 3 << "/out/a.tar (3).png";
+    QTest::newRow("dots in the folder") << "/a.b/x" << 2 << "/a.b/x (2)";
+    QTest::newRow("leading dot") << "/out/.png" << 2 << "/out/.png (2)";
 }
 
-void TestPathsAndFiles::distinctOutputNames()
+void TestPathsAndFiles::numberedOutputNames()
 {
     QFETCH(QString, path);
-    QFETCH(QStringList, taken);
+    QFETCH(int, n);
     QFETCH(QString, expected);
-    QCOMPARE(DistinctOutputPath(path, QSet<QString>(taken.begin(), taken.end())), expected);
+    QCOMPARE(NumberedOutputPath(path, n), expected);
 }
 
 void TestPathsAndFiles::temporaryFolderCandidates()
@@ -325,7 +323,7 @@ void TestPathsAndFiles::convertersFolderRemovedOnSignal()
 {
     QTemporaryDir temp;
     qputenv("TEMP", temp.path().toLocal8Bit());
-    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
             ConverterFile converter;

@@ -73,7 +73,7 @@ private:
             for (int sig : kTerminating) {
                 // A signal the process was told to ignore (nohup) stays ignored.
                 struct sigaction old {};
-                if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler == SIG_DFL)
+                if (::sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN)
                     ::sigaction(sig, &sa, nullptr);
             }
             return true;

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QSet>
+#include <QString>
+
+#include <sys/types.h>
+
+namespace glyphpress {
+
+// The names one batch gives its PNGs. A PNG of the batch never replaces
+// another PNG of the same batch, nor a file that is a source of the batch;
+// it then takes the first "name (n).png" that names no existing file and
+// none written in this batch. Two paths name the same output when they
+// resolve to the same folder and name (a folder reached through a link is
+// the folder itself), not when their texts are equal. A file that was there
+// before the batch and is no source is replaced, as a single conversion
+// would.
+class OutputNames {
+public:
+    // A file listed in this batch; no PNG of the batch replaces it.
+    void addSource(const QString &source);
+    // The path to write the PNG meant for output to.
+    QString claim(const QString &output) const;
+    // A row wrote its PNG at path: no later row takes it. A row that gave no
+    // PNG takes no name.
+    void written(const QString &path);
+
+private:
+    struct FileId {
+        dev_t device;
+        ino_t inode;
+        bool operator==(const FileId &) const = default;
+    };
+    friend size_t qHash(const FileId &id, size_t seed) { return qHashMulti(seed, id.device, id.inode); }
+
+    // The output's identity: its resolved folder (device and inode, or the
+    // cleaned text when the folder does not exist) and its name.
+    static QString outputKey(const QString &path);
+    bool isSource(const QString &path) const;
+
+    QSet<FileId> m_sources;
+    QSet<QString> m_written;
+};
+
+} // namespace glyphpress
