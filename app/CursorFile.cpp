@@ -1,6 +1,7 @@
 #include "app/CursorFile.h"
 
-#include <QFile>
+#include "util/FileHelpers.h"
+
 #include <QImage>
 #include <QPixmap>
 #include <QtEndian>
@@ -17,10 +18,9 @@ constexpr quint16 kCursorType = 2;
 
 std::optional<QCursor> LoadCursorFile(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QByteArray bytes;
+    if (ReadSmallRegularFile(path, 1 << 20, bytes) != 0)
         return std::nullopt;
-    const QByteArray bytes = file.read(1 << 20);
     if (bytes.size() < kDirectorySize + kEntrySize)
         return std::nullopt;
     const auto *p = reinterpret_cast<const uchar *>(bytes.constData());

@@ -1,9 +1,9 @@
 #include "app/Skin.h"
 
 #include "util/AppError.h"
+#include "util/FileHelpers.h"
 
 #include <QCheckBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFrame>
 #include <QLabel>
@@ -15,6 +15,8 @@
 namespace glyphpress {
 
 namespace {
+
+constexpr qint64 kMaxSkinBytes = 4 << 20;  // a style sheet, never more
 
 void useButtonFace(QWidget *w)
 {
@@ -44,9 +46,17 @@ QString ResolveSheetUrls(const QString &sheet, const QString &folder)
         const QRegularExpressionMatch m = it.next();
         const QString target = m.captured(2).trimmed();
         out += sheet.mid(last, m.capturedStart() - last);
-        const bool relative = !target.isEmpty() && !target.startsWith(QLatin1Char('/'))
-                              && !target.startsWith(QLatin1Char(':')) && QUrl(target).scheme().size() <= 1;
-        out += relative ? QStringLiteral("url(\"%1/%2\")").arg(folder, target) : m.captured(0);
+        const bool resource = target.startsWith(QLatin1Char(':'));
+        const bool relative = !target.isEmpty() && !target.startsWith(QLatin1Char('/')) && !resource
+                              && QUrl(target).scheme().size() <= 1;
+        const QString file = relative ? folder + QLatin1Char('/') + target : target;
+        // Qt reads what a url() names while it styles the window: a FIFO
+        // there would keep the window from ever appearing. Only regular
+        // files are kept; anything else draws as no picture.
+        if (!resource && !target.isEmpty() && !IsRegularFile(file))
+            out += QStringLiteral("none");
+        else
+            out += relative ? QStringLiteral("url(\"%1\")").arg(file) : m.captured(0);
         last = m.capturedEnd();
     }
     out += sheet.mid(last);
@@ -62,10 +72,10 @@ void ApplySkin(QWidget *window, const QString &skinFile)
             || w->inherits("QGroupBox"))
             useButtonFace(w);
     }
-    QFile file(skinFile);
-    if (!file.open(QIODevice::ReadOnly))
-        raise(file.error() == QFileDevice::PermissionsError ? ErrPermissionDenied : ErrFileNotFound);
-    const QString sheet = QString::fromUtf8(file.readAll());
+    QByteArray bytes;
+    if (const qint32 error = ReadSmallRegularFile(skinFile, kMaxSkinBytes, bytes))
+        raise(error);
+    const QString sheet = QString::fromUtf8(bytes);
     // The skin component's option flags and its properties 5 and 10 have no
     // counterpart in a style sheet: nothing to set for them here.
     window->setStyleSheet(ResolveSheetUrls(sheet, QFileInfo(skinFile).absolutePath()));

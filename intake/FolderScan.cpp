@@ -13,9 +13,7 @@
 #include <cerrno>
 #include <dirent.h>
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
-#include <sys/statfs.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
@@ -38,35 +36,6 @@ struct FolderInfo {
     ino_t inode = 0;
 };
 
-// The kernel's virtual file systems: no user's files live there.
-bool onVirtualFileSystem(int fd)
-{
-    struct statfs fs;
-    if (::fstatfs(fd, &fs) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fs.f_type)) {
-    case PROC_SUPER_MAGIC:
-    case SYSFS_MAGIC:
-    case CGROUP_SUPER_MAGIC:
-    case CGROUP2_SUPER_MAGIC:
-    case DEVPTS_SUPER_MAGIC:
-    case DEBUGFS_MAGIC:
-    case TRACEFS_MAGIC:
-    case SECURITYFS_MAGIC:
-    case SELINUX_MAGIC:
-    case SMACK_MAGIC:
-    case BPF_FS_MAGIC:
-    case PSTOREFS_MAGIC:
-    case EFIVARFS_MAGIC:
-    case BINFMTFS_MAGIC:
-    case NSFS_MAGIC:
-    case 0x62656570:  // configfs
-    case 0x65735543:  // fusectl
-        return true;
-    default:
-        return false;
-    }
-}
 
 QString realPath(const QString &path)
 {
@@ -100,7 +69,7 @@ qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, b
     const UniqueFd fd(::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         return ErrorNumberFromErrno(errno);
-    if (onVirtualFileSystem(fd.get()))
+    if (OnVirtualFileSystem(fd.get()))
         return 0;
     // getdents64 into one buffer kept by the thread: opendir's buffer per
     // folder costs an allocation and a heap consolidation every time.

@@ -8,6 +8,7 @@
 #include "renderer/PngWriter.h"
 #include "renderer/TextDecoder.h"
 #include "util/FdIo.h"
+#include "util/RegularFile.h"
 #include "util/UniqueFd.h"
 
 #include <cerrno>
@@ -22,19 +23,18 @@ namespace rasterline {
 
 std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes)
 {
-    // O_NONBLOCK: opening a FIFO must not wait for a writer. Only a regular
-    // file is read: a FIFO, a device (/dev/zero never ends) or a folder is
-    // refused before a byte is read.
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (!fd)
-        return Failure{ExitStatus::InputUnreadable, "cannot open the input file", errno};
+    // Only a regular file is read: a FIFO (opened without waiting for a
+    // writer), a device (/dev/zero never ends) or a folder is refused before
+    // a byte is read.
     struct stat st;
-    if (::fstat(fd.get(), &st) != 0)
-        return Failure{ExitStatus::InputUnreadable, "cannot read the input file", errno};
-    if (S_ISDIR(st.st_mode))
-        return Failure{ExitStatus::InputUnreadable, "the input is a folder", EISDIR};
-    if (!S_ISREG(st.st_mode))
-        return Failure{ExitStatus::InputUnreadable, "the input is not a regular file", 0};
+    const UniqueFd fd = OpenRegularFile(path.c_str(), st);
+    if (!fd) {
+        if (errno == EISDIR)
+            return Failure{ExitStatus::InputUnreadable, "the input is a folder", EISDIR};
+        if (errno == EINVAL)
+            return Failure{ExitStatus::InputUnreadable, "the input is not a regular file", 0};
+        return Failure{ExitStatus::InputUnreadable, "cannot open the input file", errno};
+    }
     std::optional<Failure> failure;
     try {
         bytes.reserve(static_cast<std::size_t>(st.st_size));

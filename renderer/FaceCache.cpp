@@ -1,6 +1,7 @@
 #include "renderer/FaceCache.h"
 
 #include "util/FdIo.h"
+#include "util/RegularFile.h"
 #include "util/UniqueFd.h"
 
 #include <cerrno>
@@ -31,9 +32,9 @@ bool safeInLine(const std::string &s)
 
 bool readAll(const std::string &path, std::string &out)
 {
-    const UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK));
     struct stat st;
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || std::size_t(st.st_size) > kMaxCacheBytes)
+    const UniqueFd fd = OpenRegularFile(path.c_str(), st, O_NOFOLLOW);
+    if (!fd || std::size_t(st.st_size) > kMaxCacheBytes)
         return false;
     out.resize(std::size_t(st.st_size));
     for (std::size_t got = 0; got < out.size();) {

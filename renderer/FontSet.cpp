@@ -1,6 +1,7 @@
 #include "renderer/FontSet.h"
 
 #include "renderer/FaceCache.h"
+#include "util/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ft.h>
@@ -8,6 +9,8 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <cstring>
 
 namespace rasterline {
@@ -90,6 +93,8 @@ FontSet::~FontSet()
             hb_font_destroy(f.hb);
         if (f.ft)
             FT_Done_Face(f.ft);
+        if (f.data)
+            ::munmap(f.data, f.size);
     }
     if (m_fallbacks)
         FcFontSetDestroy(m_fallbacks);
@@ -104,16 +109,29 @@ int FontSet::loadFace(const std::string &file, int index)
     for (std::size_t i = 0; i < m_faces.size(); ++i)
         if (m_faces[i].file == file && m_faces[i].index == index)
             return static_cast<int>(i);
-    FT_Face ft = nullptr;
-    if (FT_New_Face(m_library, file.c_str(), index, &ft) != 0)
+    // The file a cache names may have been replaced by a FIFO or a device
+    // since: only a regular file is opened, without ever blocking.
+    struct stat st;
+    const UniqueFd fd = OpenRegularFile(file.c_str(), st);
+    if (!fd || st.st_size <= 0)
         return -1;
+    const std::size_t size = static_cast<std::size_t>(st.st_size);
+    void *data = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd.get(), 0);
+    if (data == MAP_FAILED)
+        return -1;
+    FT_Face ft = nullptr;
+    if (FT_New_Memory_Face(m_library, static_cast<const FT_Byte *>(data), static_cast<FT_Long>(size), index, &ft) != 0) {
+        ::munmap(data, size);
+        return -1;
+    }
     if (!FT_IS_SCALABLE(ft) || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(kPointSize * 64),
                                                 static_cast<FT_UInt>(kDpi), static_cast<FT_UInt>(kDpi)) != 0) {
         FT_Done_Face(ft);
+        ::munmap(data, size);
         return -1;
     }
     FT_Select_Charmap(ft, FT_ENCODING_UNICODE);
-    m_faces.push_back(Face{file, index, ft, nullptr});
+    m_faces.push_back(Face{file, index, ft, nullptr, data, size});
     return static_cast<int>(m_faces.size() - 1);
 }
 

@@ -91,6 +91,8 @@ private:
         int index = 0;
         FT_Face ft = nullptr;
         hb_font_t *hb = nullptr;
+        void *data = nullptr;  // the face file, mapped into memory
+        std::size_t size = 0;
     };
 
     int loadFace(const std::string &file, int index);

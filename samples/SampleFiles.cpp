@@ -79,6 +79,20 @@ void RecordSampleFiles(SettingsStore &settings, FolderScan &scan, const QString 
     settings.write(SettingKey::Snapshot, ShiftEncode(paths.join(kSeparator), QLatin1String(kSampleKey)));
 }
 
+QStringList SplitSampleRecord(const QString &plain)
+{
+    // Every recorded path is absolute: a piece that does not start with "/"
+    // is the rest of a path whose folder holds "|".
+    QStringList paths;
+    for (const QString &piece : plain.split(kSeparator)) {
+        if (paths.isEmpty() || piece.startsWith(QLatin1Char('/')))
+            paths << piece;
+        else
+            paths.last() += kSeparator + piece;
+    }
+    return paths;
+}
+
 bool ListHasItem(const FileRows &files, const QString &path)
 {
     for (int i = 1; i <= files.rowCount(); ++i)
@@ -92,8 +106,10 @@ void LoadSampleFiles(CommandContext &context, const QString &programFolder)
     const QString stored = context.settings.read(SettingKey::Snapshot);
     const QString plain = stored.isEmpty() ? QString() : ShiftDecode(stored, QLatin1String(kSampleKey));
     if (!plain.isEmpty()) {
-        for (const QString &path : plain.split(kSeparator))
-            if (PathExists(path) && !ListHasItem(context.files, path))
+        // Like every other intake, only regular files become rows: a record
+        // that now names a device, a FIFO or a folder adds nothing.
+        for (const QString &path : SplitSampleRecord(plain))
+            if (IsRegularFile(path) && !ListHasItem(context.files, path))
                 context.files.appendRow(path);
     }
     const Prompts::Answer answer = context.prompts.messageBox(

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace glyphpress {
 
@@ -24,8 +25,13 @@ QString SampleFolder(const QString &programFolder);
 // missing folder stores the empty text.
 void RecordSampleFiles(SettingsStore &settings, FolderScan &scan, const QString &programFolder);
 
-// Appends every recorded sample that exists and is not listed yet (exact
-// text, letter case counts), then asks whether to open the sample folder and
+// The paths of a decoded record: joined by "|", each absolute, so a "|"
+// inside a program folder's path ("/opt/a|b/Samples/x.txt") survives; only a
+// folder whose name holds "|/" cannot be told apart.
+QStringList SplitSampleRecord(const QString &plain);
+
+// Appends every recorded sample that is a regular file and is not listed
+// yet (exact text, letter case counts), then asks whether to open the sample folder and
 // opens it on Yes.
 void LoadSampleFiles(CommandContext &context, const QString &programFolder);
 

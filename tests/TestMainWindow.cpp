@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <unistd.h>
+
 using namespace glyphpress;
 
 // The main window driven headless through its real widgets.
@@ -46,6 +48,8 @@ private slots:
     void homePage_data();
     void homePage();
     void skinFromTheProgramFolder();
+    void fifosNeverHangTheWindow_data();
+    void fifosNeverHangTheWindow();
     void pointerShowsTheHandOverButtons();
 
 private:
@@ -436,11 +440,15 @@ void TestMainWindow::skinFromTheProgramFolder()
     WindowFixture fx;
     TempTree program;
     fx.environment.programFolder = program.path();
-    program.file("x/o.cjs", "QPushButton { border-image: url(button.png); }\nQWidget { background: url('/abs.png'); }");
+    const QString absolute = program.file("elsewhere/abs.png", "");
+    program.file("x/button.png", "");
+    program.file("x/o.cjs", "QPushButton { border-image: url(button.png); }\nQWidget { background: url('" + absolute.toUtf8()
+                                + "'); }\nQLabel { image: url(missing.png); }");
     Form1 &f = fx.start();
     QVERIFY(fx.prompts.calls.isEmpty());
     QVERIFY(f.styleSheet().contains("url(\"" + program.path() + "/x/button.png\")"));
-    QVERIFY(f.styleSheet().contains("url('/abs.png')"));
+    QVERIFY(f.styleSheet().contains("url('" + absolute + "')"));
+    QVERIFY(f.styleSheet().contains("image: none"));  // names no regular file
     const QColor face = f.palette().color(QPalette::Button);
     QCOMPARE(f.Option1->palette().color(QPalette::Window), face);
     QCOMPARE(f.Frame3->palette().color(QPalette::Window), face);
@@ -450,6 +458,43 @@ void TestMainWindow::skinFromTheProgramFolder()
     Form1 &g = plain.start();
     QVERIFY(g.styleSheet().isEmpty());
     QCOMPARE(g.palette().color(QPalette::Window), QColor(Qt::white));
+}
+
+void TestMainWindow::fifosNeverHangTheWindow_data()
+{
+    QTest::addColumn<QString>("fifo");
+    QTest::addColumn<QString>("skin");
+    QTest::newRow("named by the skin's url()") << "x/pipe.png" << "QPushButton { background: url(pipe.png); }";
+    QTest::newRow("hand pointer") << "HAND-M.CUR" << "";
+    QTest::newRow("drag pointer") << "drag.ico" << "";
+}
+
+void TestMainWindow::fifosNeverHangTheWindow()
+{
+    QFETCH(QString, fifo);
+    QFETCH(QString, skin);
+    // A hang ends the suite with SIGALRM instead of stalling it.
+    ::alarm(60);
+    WindowFixture fx;
+    TempTree program;
+    fx.environment.programFolder = program.path();
+    QVERIFY(program.fifo(fifo.startsWith("x/") ? (program.folder("x"), fifo) : fifo));
+    if (!skin.isEmpty())
+        program.file("x/o.cjs", skin.toUtf8());
+    Form1 &f = fx.start();
+    f.fileList().appendRow("/a.txt");
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    // The first row click reads the drag pointer.
+    QTreeWidget *list = f.ListView1;
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
+    if (!skin.isEmpty())
+        QVERIFY(f.styleSheet().contains("background: none"));
+    if (fifo == "HAND-M.CUR")  // not a picture: reported, and start-up went on
+        QVERIFY(fx.prompts.messages().value(0).text.startsWith("Invalid picture"));
+    else
+        QVERIFY(fx.prompts.calls.isEmpty());
+    ::alarm(0);
 }
 
 void TestMainWindow::pointerShowsTheHandOverButtons()

@@ -26,6 +26,8 @@ private slots:
     void emptyOrMissingFolderRecordsNothing();
     void loadAddsEachRecordedSampleOnce();
     void deletedSamplesSkippedLaterOnesNeverLoaded();
+    void onlyRegularFilesBecomeRows();
+    void programFolderWithABarKeepsItsSamples();
     void answers_data();
     void answers();
 
@@ -120,6 +122,33 @@ void TestSampleFiles::emptyOrMissingFolderRecordsNothing()
     LoadSampleFiles(fx.context, m_program->path());
     QVERIFY(fx.rows.isEmpty());
     QCOMPARE(fx.prompts.messages().size(), 1);  // the question is still asked
+}
+
+void TestSampleFiles::onlyRegularFilesBecomeRows()
+{
+    // A record (edited, or older than a change on disk) naming what is no
+    // text file: a FIFO (which would hang the conversion), a device, a
+    // folder, a file of /proc.
+    const QString good = m_program->file("Samples/good.txt");
+    QVERIFY(m_program->fifo("Samples/pipe.txt"));
+    const QString folder = m_program->folder("Samples/folder.txt");
+    const QStringList record{m_program->at("Samples/pipe.txt"), "/dev/null", folder, "/proc/self/status", good};
+    SettingsSandbox::store(SettingKey::Snapshot, ShiftEncode(record.join('|'), kSampleKey));
+    FakeContext fx;
+    LoadSampleFiles(fx.context, m_program->path());
+    QCOMPARE(fx.rows, QStringList({good}));
+}
+
+void TestSampleFiles::programFolderWithABarKeepsItsSamples()
+{
+    TempTree parent;
+    const QString program = parent.folder("Glyph|press");
+    const QString a = parent.file("Glyph|press/Samples/a.txt"), b = parent.file("Glyph|press/Samples/b|c.txt");
+    FakeContext fx;
+    FolderScan scan(fx.prompts);
+    RecordSampleFiles(fx.settings, scan, program);
+    LoadSampleFiles(fx.context, program);
+    QCOMPARE(fx.rows, QStringList({a, b}));
 }
 
 void TestSampleFiles::loadAddsEachRecordedSampleOnce()

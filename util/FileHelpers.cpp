@@ -4,6 +4,7 @@
 #include "util/NativePath.h"
 #include "util/Paths.h"
 #include "util/FdIo.h"
+#include "util/RegularFile.h"
 #include "util/UniqueFd.h"
 
 #include <QCoreApplication>
@@ -12,7 +13,9 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace glyphpress {
@@ -30,6 +33,67 @@ void Yield()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
+}
+
+bool OnVirtualFileSystem(int fd)
+{
+    struct statfs fs;
+    if (::fstatfs(fd, &fs) != 0)
+        return false;
+    switch (static_cast<unsigned long>(fs.f_type)) {
+    case PROC_SUPER_MAGIC:
+    case SYSFS_MAGIC:
+    case CGROUP_SUPER_MAGIC:
+    case CGROUP2_SUPER_MAGIC:
+    case DEVPTS_SUPER_MAGIC:
+    case DEBUGFS_MAGIC:
+    case TRACEFS_MAGIC:
+    case SECURITYFS_MAGIC:
+    case SELINUX_MAGIC:
+    case SMACK_MAGIC:
+    case BPF_FS_MAGIC:
+    case PSTOREFS_MAGIC:
+    case EFIVARFS_MAGIC:
+    case BINFMTFS_MAGIC:
+    case NSFS_MAGIC:
+    case 0x62656570:  // configfs
+    case 0x65735543:  // fusectl
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool IsRegularFile(const QString &path)
+{
+    struct stat st;
+    if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+        return false;
+    const UniqueFd fd(::open(native(path).constData(), O_PATH | O_CLOEXEC));
+    return fd && !OnVirtualFileSystem(fd.get());
+}
+
+qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
+{
+    struct stat st;
+    const UniqueFd fd = OpenRegularFile(native(path).constData(), st);
+    if (!fd)
+        return errno == EINVAL || errno == EISDIR ? qint32(ErrFileNotFound) : ErrorNumberFromErrno(errno);
+    if (st.st_size > limit)
+        return ErrFileNotFound;
+    QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
+    qsizetype got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ReadSome(fd.get(), out.data() + got, std::size_t(out.size() - got));
+        if (n < 0)
+            return ErrorNumberFromErrno(errno);
+        if (n == 0)
+            break;  // shorter than its status said: what is there
+        got += n;
+    }
+    out.truncate(got);
+    bytes = out;
+    return 0;
 }
 
 bool PathExists(const QString &path)

@@ -14,6 +14,17 @@ bool FolderExists(const QString &path);
 // True when the path names an existing non-folder that can be opened (without
 // reading or writing it). "*" and "?" are ordinary characters. Never raises.
 bool IsExistingFile(const QString &path);
+// Whether a descriptor lies on one of the kernel's virtual file systems
+// (proc, sysfs, cgroup...), where no user's files live.
+bool OnVirtualFileSystem(int fd);
+// True when the path names a regular file (through links) outside those
+// file systems. Never raises.
+bool IsRegularFile(const QString &path);
+// Reads a whole regular file of at most limit bytes, for files that someone
+// may have replaced by a FIFO or a device: opened without blocking, read
+// only when it is a regular file. 0, or the error number (file not found
+// (53) for anything that is not a regular file or is larger than limit).
+qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes);
 // Writes the bytes to a new file; an existing file is left as it is. Yields
 // to the window's events first. Raises the write's errors.
 void WriteBytesToFile(const QByteArray &bytes, const QString &path);
