@@ -16,7 +16,7 @@ namespace rasterline {
 
 namespace {
 
-constexpr const char *kHeader = "rasterline face cache 1";
+constexpr const char *kHeader = "rasterline face cache 2";
 constexpr std::size_t kMaxCacheBytes = 1 << 20;
 
 // Every variable that changes which configuration fontconfig reads or what
@@ -126,7 +126,8 @@ std::optional<CacheEntry> FaceCache::load() const
         return std::nullopt;
     // Lines: the header, the environment, "face <index>\t<file>", then
     // "dep <state>\t<path>" for each dependency, "fb <code point> -" or
-    // "fb <code point> <index>\t<file>" for each fallback, and "end <count>"
+    // "fb <code point> <index>\t<file>" for each fallback, "cwd <folder>"
+    // when the choice holds only in that working folder, and "end <count>"
     // closing a whole entry.
     std::vector<std::string> lines;
     for (std::size_t start = 0; start < text.size();) {
@@ -164,6 +165,11 @@ std::optional<CacheEntry> FaceCache::load() const
                     return std::nullopt;
             }
             entry.fallbacks.emplace(static_cast<char32_t>(cp), std::move(face));
+        } else if (line.rfind("cwd ", 0) == 0) {
+            char cwd[4096];
+            entry.workingFolder = line.substr(4);
+            if (!::getcwd(cwd, sizeof cwd) || entry.workingFolder != cwd)
+                return std::nullopt;  // made in another working folder
         } else {
             return std::nullopt;
         }
@@ -200,6 +206,12 @@ bool FaceCache::store(const CacheEntry &entry) const
             continue;
         std::snprintf(code, sizeof code, "%X", static_cast<unsigned>(cp));
         text += std::string("fb ") + code + " " + (face ? std::to_string(face->index) + "\t" + face->file : "-") + "\n";
+        ++count;
+    }
+    if (!entry.workingFolder.empty()) {
+        if (!safeInLine(entry.workingFolder))
+            return false;
+        text += "cwd " + entry.workingFolder + "\n";
         ++count;
     }
     text += "end " + std::to_string(count) + "\n";

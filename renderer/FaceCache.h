@@ -28,6 +28,9 @@ struct CacheEntry {
     CachedFace primary;
     std::unordered_map<char32_t, std::optional<CachedFace>> fallbacks;
     std::vector<std::string> dependencyLines;
+    // The working folder the choice was made in, when the configuration
+    // takes a font folder from it; empty when the choice holds in any.
+    std::string workingFolder;
 };
 
 class FaceCache {

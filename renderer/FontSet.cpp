@@ -1,6 +1,7 @@
 #include "renderer/FontSet.h"
 
 #include "renderer/FaceCache.h"
+#include "renderer/FontconfigDependencies.h"
 #include "util/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
@@ -41,45 +42,6 @@ FcPattern *matchFamily(const char *family)
     FcPattern *match = FcFontMatch(nullptr, pat, &result);
     FcPatternDestroy(pat);
     return match;
-}
-
-// Everything fontconfig's answer depended on: the configuration files it read
-// and their folders, the folders a user configuration would be read from,
-// the font folders, the font caches, and the face file.
-std::vector<std::string> fontconfigDependencies(const std::string &faceFile)
-{
-    std::vector<std::string> deps;
-    auto add = [&](FcStrList *list, bool withParent) {
-        if (!list)
-            return;
-        while (FcChar8 *s = FcStrListNext(list)) {
-            const std::string path(reinterpret_cast<const char *>(s));
-            deps.push_back(path);
-            const std::size_t slash = path.rfind('/');
-            if (withParent && slash != std::string::npos && slash > 0)
-                deps.push_back(path.substr(0, slash));
-        }
-        FcStrListDone(list);
-    };
-    add(FcConfigGetConfigFiles(nullptr), true);
-    add(FcConfigGetConfigDirs(nullptr), true);
-    add(FcConfigGetFontDirs(nullptr), false);
-    add(FcConfigGetCacheDirs(nullptr), true);
-    std::string configHome;
-    if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        configHome = xdg;
-    else if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-        configHome = std::string(home) + "/.config";
-    if (!configHome.empty()) {
-        for (const char *p : {"", "/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
-            deps.push_back(configHome + p);
-    }
-    if (const char *home = std::getenv("HOME"); home && home[0] == '/') {
-        for (const char *p : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"})
-            deps.push_back(std::string(home) + p);
-    }
-    deps.push_back(faceFile);
-    return deps;
 }
 
 } // namespace
@@ -170,7 +132,8 @@ bool FontSet::open()
         const std::string path(reinterpret_cast<const char *>(file));
         if (loadFace(path, index) != 0)
             return false;
-        m_cache = CacheEntry{{path, index}, {}, FaceCache::dependencyLines(fontconfigDependencies(path))};
+        const FontconfigDependencies deps = CollectFontconfigDependencies(path);
+        m_cache = CacheEntry{{path, index}, {}, FaceCache::dependencyLines(deps.paths), deps.workingFolder};
         m_cacheFile.store(*m_cache);
     }
 

@@ -30,13 +30,15 @@ private slots:
     void sameImagesWithAndWithoutTheCache();
     void fontInstalledOrReconfiguredIsSeen();
     void concurrentRunsShareOneCache();
+    void configurationBlindSpotsAreSeen_data();
+    void configurationBlindSpotsAreSeen();
 
 private:
     struct Run {
         int status;
         QByteArray png;
     };
-    Run convert(const QString &text, const QProcessEnvironment &env);
+    Run convert(const QString &text, const QProcessEnvironment &env, const QString &workingFolder = QString());
 
     std::unique_ptr<QTemporaryDir> m_dir;
     QString at(const QString &relative) const { return m_dir->filePath(relative); }
@@ -46,7 +48,7 @@ namespace {
 
 CacheEntry entryFor(const QString &file, int index, const std::vector<std::string> &deps)
 {
-    return CacheEntry{{file.toStdString(), index}, {}, FaceCache::dependencyLines(deps)};
+    return CacheEntry{{file.toStdString(), index}, {}, FaceCache::dependencyLines(deps), {}};
 }
 
 void writeFile(const QString &path, const QByteArray &content)
@@ -203,13 +205,15 @@ void TestFaceCache::unwritableCacheChangesNothing()
     QCOMPARE(convert("no cache to write\n", env).png, run.png);
 }
 
-TestFaceCache::Run TestFaceCache::convert(const QString &text, const QProcessEnvironment &env)
+TestFaceCache::Run TestFaceCache::convert(const QString &text, const QProcessEnvironment &env,
+                                          const QString &workingFolder)
 {
     static int n = 0;
     const QString in = at(QStringLiteral("in%1.txt").arg(++n)), out = at(QStringLiteral("out%1.png").arg(n));
     writeFile(in, text.toUtf8());
     QProcess p;
     p.setProcessEnvironment(env);
+    p.setWorkingDirectory(workingFolder);
     p.start(RASTERLINE_PATH, {in, out});
     if (!p.waitForFinished(60000))
         return {-1, {}};
@@ -303,6 +307,68 @@ void TestFaceCache::concurrentRunsShareOneCache()
     }
     QVERIFY(FaceCache(at("cache/glyphpress/rasterline-face").toStdString()).load());
     QCOMPARE(QDir(at("cache/glyphpress")).entryList(QDir::Files | QDir::Hidden), QStringList({"rasterline-face"}));
+}
+
+void TestFaceCache::configurationBlindSpotsAreSeen_data()
+{
+    QTest::addColumn<bool>("workingFolder");
+    QTest::newRow("a font folder taken from the working folder") << true;
+    QTest::newRow("a missing include that appears later") << false;
+}
+
+void TestFaceCache::configurationBlindSpotsAreSeen()
+{
+    // "Lucida Console" falls back to DejaVu Sans Mono unless something
+    // prefers Liberation Mono, which draws lines of another height.
+    QFETCH(bool, workingFolder);
+    const QString dejavu = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    const QString liberation = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
+    const QString preferLiberation = "<alias><family>Lucida Console</family><prefer><family>Liberation Mono"
+                                     "</family></prefer></alias>";
+    const QString conf = at("conf/fonts.conf");  // a folder of its own: runs write beside m_dir's files
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("FONTCONFIG_FILE", conf);
+    env.insert("XDG_CACHE_HOME", at("cache"));
+    const QString common = "<cachedir>" + at("fc/cache") + "</cachedir><alias><family>Lucida Console</family>"
+                           "<default><family>DejaVu Sans Mono</family></default></alias>";
+    QVERIFY(QDir().mkpath(at("a/fonts")) && QDir().mkpath(at("b/fonts")) && QDir().mkpath(at("fonts")));
+    QString extra;
+    if (workingFolder) {
+        // Each working folder has fonts of its own; b also has Liberation.
+        writeFile(conf, ("<?xml version=\"1.0\"?><fontconfig><dir prefix=\"cwd\">fonts</dir>" + preferLiberation
+                         + common + "</fontconfig>").toUtf8());
+        QVERIFY(QFile::copy(dejavu, at("a/fonts/DejaVuSansMono.ttf")));
+        QVERIFY(QFile::copy(dejavu, at("b/fonts/DejaVuSansMono.ttf")));
+        QVERIFY(QFile::copy(liberation, at("b/fonts/LiberationMono-Regular.ttf")));
+    } else {
+        // The preference sits in a file, in a folder nothing else names, that
+        // the configuration includes only if it is there.
+        extra = at("later/extra.conf");
+        writeFile(conf, ("<?xml version=\"1.0\"?><fontconfig><dir>" + at("fonts")
+                         + "</dir><include ignore_missing=\"yes\">" + extra + "</include>" + common + "</fontconfig>")
+                            .toUtf8());
+        QVERIFY(QFile::copy(dejavu, at("fonts/DejaVuSansMono.ttf")));
+        QVERIFY(QFile::copy(liberation, at("fonts/LiberationMono-Regular.ttf")));
+    }
+    auto height = [&](const QString &folder) {
+        const Run run = convert("one\ntwo\nthree\n", env, folder);
+        return run.status == 0 ? QImage::fromData(run.png, "PNG").height() : -1;
+    };
+    const QString cacheFile = at("cache/glyphpress/rasterline-face");
+    auto inode = [&] {
+        struct stat st;
+        return ::stat(cacheFile.toLocal8Bit().constData(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    const int first = height(at("a"));
+    QVERIFY(first > 0);
+    const auto stored = inode();
+    QVERIFY(stored != 0);
+    QCOMPARE(height(at("a")), first);
+    QCOMPARE(inode(), stored);  // nothing changed: the cache served, unchanged
+    if (!workingFolder)
+        writeFile(extra, ("<?xml version=\"1.0\"?><fontconfig>" + preferLiberation + "</fontconfig>").toUtf8());
+    const int second = height(workingFolder ? at("b") : at("a"));
+    QVERIFY2(second > 0 && second != first, "the changed configuration was not seen");
 }
 
 QTEST_GUILESS_MAIN(TestFaceCache)
