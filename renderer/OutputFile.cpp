@@ -70,20 +70,22 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
 {
     std::string target = requested;
     struct stat st;
-    if (::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        // Through the link: the file it leads to is replaced, the link stays.
-        // A link someone else planted in a shared sticky folder is not
-        // followed, as the kernel's protected-symlinks rule would not.
-        std::string resolved;
-        if (const int err = ResolveProtectedLinks(target, resolved)) {
-            if (err == EACCES)
-                return notWritable("the output path is a link another user made in a shared folder", err);
+    // Through links: the file a link leads to is replaced, the link stays.
+    // A link someone else planted in a shared sticky folder, at the end of
+    // the path or on the way, is not followed, as the kernel's
+    // protected-symlinks rule would not.
+    const bool isLink = ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    std::string resolved;
+    if (const int err = ResolveProtectedLinks(target, resolved)) {
+        if (err == EACCES)
+            return notWritable("the output path is a link another user made in a shared folder", err);
+        if (isLink)
             return notWritable("the output path is a link that leads to no file", err);
-        }
-        if (::lstat(resolved.c_str(), &st) != 0)
-            return notWritable("the output path is a link that leads to no file", errno);
-        target = resolved;
+        return notWritable("cannot create the output file", err);
     }
+    if (isLink && ::lstat(resolved.c_str(), &st) != 0)
+        return notWritable("the output path is a link that leads to no file", errno);
+    target = resolved;
     const bool exists = ::stat(target.c_str(), &st) == 0;
     if (exists) {
         if (S_ISDIR(st.st_mode))

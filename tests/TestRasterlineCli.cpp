@@ -314,6 +314,7 @@ void TestRasterlineCli::specialInputsAndTargets_data()
     QTest::newRow("writable file in a read-only folder") << "locked-folder" << 0 << true;
     QTest::newRow("link another user planted in a sticky folder") << "planted-link" << 5 << true;
     QTest::newRow("own link in a sticky folder") << "own-sticky-link" << 0 << false;
+    QTest::newRow("folder link another user planted on the way") << "planted-folder-link" << 5 << true;
 }
 
 void TestRasterlineCli::specialInputsAndTargets()
@@ -384,6 +385,13 @@ void TestRasterlineCli::specialInputsAndTargets()
         QVERIFY(QFile::link(checkFile, out));
         if (case_ == "planted-link")
             QVERIFY(::lchown(native(out).constData(), 65534, 65534) == 0);
+    } else if (case_ == "planted-folder-link") {
+        // The link is a folder on the way: sticky/d -> elsewhere.
+        QVERIFY(::chmod(native(dir.path()).constData(), 01777) == 0);
+        QVERIFY(QFile::link(m_dir.path(), dir.at("d")));
+        QVERIFY(::lchown(native(dir.at("d")).constData(), 65534, 65534) == 0);
+        checkFile = m_dir.filePath("planted.png");
+        out = dir.at("d/planted.png");
     }
     const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
     const Result r = run({in, out}, asOther);
@@ -400,7 +408,7 @@ void TestRasterlineCli::specialInputsAndTargets()
             QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISSOCK(st.st_mode));
         if (case_ == "device-out")
             QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISCHR(st.st_mode));
-        if (case_ == "dangling-out")
+        if (case_ == "dangling-out" || case_ == "planted-folder-link")
             QVERIFY(!QFile::exists(checkFile));
         if (case_ == "foreign-out" || case_ == "planted-link") {
             QFile f(case_ == "planted-link" ? checkFile : out);
