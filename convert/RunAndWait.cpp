@@ -13,9 +13,7 @@
 
 #include <cerrno>
 #include <cmath>
-#include <csignal>
 #include <fcntl.h>
-#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -40,6 +38,14 @@ struct Child {
     bool ended = false;
     int status = 0;
 
+    void finish(int waitStatus)
+    {
+        ended = true;
+        status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus)
+                                       : 128 + (WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0);
+        RemoveOnSignal::forgetChild();
+    }
+
     // Reaps the child if it has ended.
     bool poll()
     {
@@ -47,38 +53,20 @@ struct Child {
             return true;
         int st = 0;
         const pid_t r = ::waitpid(pid, &st, WNOHANG);
-        if (r == pid) {
-            ended = true;
-            status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + (WIFSIGNALED(st) ? WTERMSIG(st) : 0);
-        } else if (r < 0 && errno == ECHILD) {
-            ended = true;  // reaped elsewhere: nothing more to wait for
-        }
-        if (ended)
-            RemoveOnSignal::forgetChild();
+        if (r == pid)
+            finish(st);
+        else if (r < 0 && errno == ECHILD)
+            finish(0);  // reaped elsewhere: nothing more to wait for
         return ended;
     }
 
     // Asks the child to end (the converter removes its own temporary file on
-    // SIGTERM) and waits up to two seconds for it; a child that does not end
-    // by then is killed. Blocks: it runs only when the wait is abandoned.
+    // SIGTERM), gives it two seconds, then kills it. Blocks: it runs only
+    // when the wait is abandoned.
     void end()
     {
-        if (poll())
-            return;
-        ::kill(pid, SIGTERM);
-        for (int i = 0; i < 200 && !poll(); ++i) {
-            if (pidfd) {
-                struct pollfd p {pidfd.get(), POLLIN, 0};
-                ::poll(&p, 1, 10);
-            } else {
-                ::usleep(10 * 1000);
-            }
-        }
-        if (!poll()) {
-            ::kill(pid, SIGKILL);
-            while (!poll())
-                ::usleep(1000);
-        }
+        if (!poll())
+            finish(RemoveOnSignal::endProcess(pid));
     }
 
     // Waits up to ms for the end, processing the window's events meanwhile.

@@ -30,22 +30,6 @@ bool safeInLine(const std::string &s)
     return s.find('\n') == std::string::npos && s.find('\0') == std::string::npos;
 }
 
-bool readAll(const std::string &path, std::string &out)
-{
-    struct stat st;
-    const UniqueFd fd = OpenRegularFile(path.c_str(), st, O_NOFOLLOW);
-    if (!fd || std::size_t(st.st_size) > kMaxCacheBytes)
-        return false;
-    out.resize(std::size_t(st.st_size));
-    for (std::size_t got = 0; got < out.size();) {
-        const ssize_t n = ReadSome(fd.get(), out.data() + got, out.size() - got);
-        if (n <= 0)
-            return false;
-        got += std::size_t(n);
-    }
-    return true;
-}
-
 // Makes the folders of a path, each private to the user when new.
 bool makeFolders(const std::string &folder)
 {
@@ -122,7 +106,7 @@ bool parseFace(const std::string &text, CachedFace &face)
 std::optional<CacheEntry> FaceCache::load() const
 {
     std::string text;
-    if (m_path.empty() || !readAll(m_path, text))
+    if (m_path.empty() || ReadRegularFile(m_path.c_str(), kMaxCacheBytes, text, O_NOFOLLOW) != 0)
         return std::nullopt;
     // Lines: the header, the environment, "face <index>\t<file>", then
     // "dep <state>\t<path>" for each dependency, "fb <code point> -" or

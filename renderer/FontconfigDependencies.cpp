@@ -1,6 +1,5 @@
 #include "renderer/FontconfigDependencies.h"
 
-#include "util/FdIo.h"
 #include "util/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
@@ -24,11 +23,11 @@ std::string configHome()
     return std::string();
 }
 
-std::string attribute(const std::string &attributes, const char *name)
+std::string prefixOf(const std::string &attributes)
 {
-    const std::regex pattern(std::string(name) + R"(\s*=\s*["']([^"']*)["'])");
+    static const std::regex prefix(R"(prefix\s*=\s*["']([^"']*)["'])");
     std::smatch m;
-    return std::regex_search(attributes, m, pattern) ? m[1].str() : std::string();
+    return std::regex_search(attributes, m, prefix) ? m[1].str() : std::string();
 }
 
 std::string trimmed(const std::string &s)
@@ -37,24 +36,6 @@ std::string trimmed(const std::string &s)
     if (first == std::string::npos)
         return std::string();
     return s.substr(first, s.find_last_not_of(" \t\r\n") - first + 1);
-}
-
-bool readConfiguration(const std::string &path, std::string &text)
-{
-    struct stat st;
-    const UniqueFd fd = OpenRegularFile(path.c_str(), st);
-    if (!fd || std::size_t(st.st_size) > kMaxConfigBytes)
-        return false;
-    text.resize(std::size_t(st.st_size));
-    std::size_t got = 0;
-    while (got < text.size()) {
-        const ssize_t n = ReadSome(fd.get(), text.data() + got, text.size() - got);
-        if (n <= 0)
-            break;
-        got += std::size_t(n);
-    }
-    text.resize(got);
-    return true;
 }
 
 } // namespace
@@ -68,7 +49,7 @@ void ScanConfiguration(const std::string &text, const std::string &folder, std::
         const std::string name = trimmed((*it)[2].str());
         if (name.empty())
             continue;
-        if (attribute((*it)[1].str(), "prefix") == "xdg") {
+        if (prefixOf((*it)[1].str()) == "xdg") {
             if (const std::string home = configHome(); !home.empty())
                 includes.push_back(home + "/" + name);
         } else if (name[0] == '~') {
@@ -80,7 +61,7 @@ void ScanConfiguration(const std::string &text, const std::string &folder, std::
     }
     for (std::sregex_iterator it(text.begin(), text.end(), dir), end; it != end; ++it) {
         const std::string name = trimmed((*it)[2].str());
-        const std::string prefix = attribute((*it)[1].str(), "prefix");
+        const std::string prefix = prefixOf((*it)[1].str());
         // Without a prefix, or with "cwd" or "default", a relative folder is
         // taken from the working folder of the run.
         if (!name.empty() && name[0] != '/' && name[0] != '~' && prefix != "xdg" && prefix != "relative")
@@ -106,7 +87,7 @@ FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile
             // What the configuration names beyond what fontconfig lists: the
             // includes it skipped because they were missing, and font folders
             // taken from the working folder.
-            if (std::string text; isConfiguration && readConfiguration(path, text))
+            if (std::string text; isConfiguration && ReadRegularFile(path.c_str(), kMaxConfigBytes, text) == 0)
                 ScanConfiguration(text, folder, deps, relativeToWorkingFolder);
         }
         FcStrListDone(list);

@@ -478,7 +478,7 @@ void TestMainWindow::fifosNeverHangTheWindow()
     WindowFixture fx;
     TempTree program;
     fx.environment.programFolder = program.path();
-    QVERIFY(program.fifo(fifo.startsWith("x/") ? (program.folder("x"), fifo) : fifo));
+    QVERIFY(program.fifo(fifo));
     if (!skin.isEmpty())
         program.file("x/o.cjs", skin.toUtf8());
     Form1 &f = fx.start();

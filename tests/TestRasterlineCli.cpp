@@ -431,9 +431,7 @@ void TestRasterlineCli::specialInputsAndTargets()
 void TestRasterlineCli::signalLeavesNoTemporaryFile()
 {
     QTemporaryDir dir;
-    QByteArray text;
-    for (int i = 0; i < 150000; ++i)
-        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    const QByteArray text = LongText();
     const QString in = dir.filePath("long.txt");
     {
         QFile f(in);
@@ -499,9 +497,7 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
         QSKIP("needs root to mount a small file system and to run as another user");
     TempTree tree;
     QVERIFY(::chmod(tree.path().toLocal8Bit().constData(), 0755) == 0);
-    QByteArray text;
-    for (int i = 0; i < 150000; ++i)
-        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    const QByteArray text = LongText();
     const QString in = tree.file("long.txt", text);
     QVERIFY(::chmod(in.toLocal8Bit().constData(), 0644) == 0);
     const QString reference = tree.at("reference.png");

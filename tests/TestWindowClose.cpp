@@ -48,9 +48,7 @@ void TestWindowClose::closingDuringABatch()
     qputenv("TEMP", temp.path().toLocal8Bit());
     // A text long enough that the real converter is still drawing it when the
     // window closes.
-    QByteArray text;
-    for (int i = 0; i < 150000; ++i)
-        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    const QByteArray text = LongText();
     const QString firstPath = work.file("first.txt", text), secondPath = work.file("second.txt");
 
     WindowFixture fx;

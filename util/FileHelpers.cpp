@@ -75,24 +75,10 @@ bool IsRegularFile(const QString &path)
 
 qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
 {
-    struct stat st;
-    const UniqueFd fd = OpenRegularFile(native(path).constData(), st);
-    if (!fd)
-        return errno == EINVAL || errno == EISDIR ? qint32(ErrFileNotFound) : ErrorNumberFromErrno(errno);
-    if (st.st_size > limit)
-        return ErrFileNotFound;
-    QByteArray out(qsizetype(st.st_size), Qt::Uninitialized);
-    qsizetype got = 0;
-    while (got < out.size()) {
-        const ssize_t n = ReadSome(fd.get(), out.data() + got, std::size_t(out.size() - got));
-        if (n < 0)
-            return ErrorNumberFromErrno(errno);
-        if (n == 0)
-            break;  // shorter than its status said: what is there
-        got += n;
-    }
-    out.truncate(got);
-    bytes = out;
+    std::string text;
+    if (const int err = ReadRegularFile(native(path).constData(), std::size_t(limit), text))
+        return err == EINVAL || err == EISDIR || err == EFBIG ? qint32(ErrFileNotFound) : ErrorNumberFromErrno(err);
+    bytes = QByteArray(text.data(), qsizetype(text.size()));
     return 0;
 }
 

@@ -4,10 +4,14 @@
 // a folder: opened without blocking (a FIFO never waits for a writer) and
 // kept only when it is a regular file, before a byte is read. Plain C++,
 // shared by the converter and the program.
+#include "util/FdIo.h"
 #include "util/UniqueFd.h"
 
 #include <cerrno>
+#include <cstddef>
 #include <fcntl.h>
+#include <string>
+#include <utility>
 #include <sys/stat.h>
 
 // The descriptor of a regular file opened for reading, its status filled
@@ -27,4 +31,30 @@ inline UniqueFd OpenRegularFile(const char *path, struct stat &status, int extra
     // Reads of a regular file never block; the flag is dropped for clarity.
     ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
+}
+
+// Reads a whole regular file of at most limit bytes into text; 0, or an
+// errno value (EINVAL: not a regular file; EFBIG: larger than limit). A file
+// that turns out shorter than its status said gives what is there.
+inline int ReadRegularFile(const char *path, std::size_t limit, std::string &text, int extraFlags = 0)
+{
+    struct stat st;
+    const UniqueFd fd = OpenRegularFile(path, st, extraFlags);
+    if (!fd)
+        return errno;
+    if (std::size_t(st.st_size) > limit)
+        return EFBIG;
+    std::string out(std::size_t(st.st_size), '\0');
+    std::size_t got = 0;
+    while (got < out.size()) {
+        const ssize_t n = ReadSome(fd.get(), out.data() + got, out.size() - got);
+        if (n < 0)
+            return errno;
+        if (n == 0)
+            break;
+        got += std::size_t(n);
+    }
+    out.resize(got);
+    text = std::move(out);
+    return 0;
 }

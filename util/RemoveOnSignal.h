@@ -62,6 +62,26 @@ public:
     // The child has ended and was reaped.
     static void forgetChild() { s_child = 0; }
 
+    // Asks a child to end (SIGTERM), waits up to two seconds for it, then
+    // kills it; reaps it either way and gives its wait status. Safe inside a
+    // signal handler.
+    static int endProcess(pid_t child)
+    {
+        int status = 0;
+        ::kill(child, SIGTERM);
+        const struct timespec pause {0, 10 * 1000 * 1000};
+        for (int i = 0; i < 200; ++i) {
+            const pid_t r = ::waitpid(child, &status, WNOHANG);
+            if (r == child || (r < 0 && errno != EINTR))
+                return status;
+            ::nanosleep(&pause, nullptr);
+        }
+        ::kill(child, SIGKILL);
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        }
+        return status;
+    }
+
 private:
     static void installOnce()
     {
@@ -81,26 +101,11 @@ private:
         (void)installed;
     }
 
-    static void endChild()
-    {
-        const pid_t child = s_child;
-        if (child <= 0)
-            return;
-        ::kill(child, SIGTERM);
-        const struct timespec pause {0, 10 * 1000 * 1000};
-        for (int i = 0; i < 200; ++i) {
-            if (::waitpid(child, nullptr, WNOHANG) != 0)
-                return;
-            ::nanosleep(&pause, nullptr);
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-    }
-
     static void onSignal(int sig)
     {
         const int savedErrno = errno;
-        endChild();
+        if (const pid_t child = s_child; child > 0)
+            endProcess(child);
         if (s_armed) {
             ::unlink(s_file);
             if (s_folder[0])

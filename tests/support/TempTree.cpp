@@ -30,7 +30,9 @@ QString TempTree::folder(const QString &relative) const
 
 bool TempTree::fifo(const QString &relative) const
 {
-    return ::mkfifo(at(relative).toLocal8Bit().constData(), 0644) == 0;
+    const QString path = at(relative);
+    QDir().mkpath(QFileInfo(path).path());
+    return ::mkfifo(path.toLocal8Bit().constData(), 0644) == 0;
 }
 
 bool TempTree::socket(const QString &relative) const
@@ -46,4 +48,12 @@ bool TempTree::socket(const QString &relative) const
     if (sock >= 0)
         ::close(sock);
     return bound;
+}
+
+QByteArray LongText(int lines)
+{
+    QByteArray text;
+    for (int i = 0; i < lines; ++i)
+        text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
+    return text;
 }

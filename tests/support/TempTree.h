@@ -16,10 +16,15 @@ public:
     QString file(const QString &relative, const QByteArray &content = "text\n") const;
     // Makes a folder (and those on its way); returns its full path.
     QString folder(const QString &relative) const;
-    // Makes a FIFO, or a socket bound to a path; false when it cannot.
+    // Makes a FIFO (and the folders on its way), or a socket bound to a path;
+    // false when it cannot.
     bool fifo(const QString &relative) const;
     bool socket(const QString &relative) const;
 
 private:
     QTemporaryDir m_dir;
 };
+
+// A text of that many numbered lines, long enough that the converter is
+// still at work on it when a test interrupts it.
+QByteArray LongText(int lines = 150000);
