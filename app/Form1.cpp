@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QShortcut>
 #include <QTime>
 #include <QTreeWidget>
 
@@ -78,7 +79,7 @@ Form1::Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment envir
     m_files = std::make_unique<FileList>(ListView1, [] { return QCursor::pos().y(); });
     m_saveOptions = std::make_unique<SaveOptionControls>(Option1, Option2, Text1);
     m_context = std::make_unique<CommandContext>(
-        CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this, &m_closing});
+        CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this, m_stop});
     m_batch = std::make_unique<BatchDriver>(*m_context);
     connectHandlers();
 }
@@ -148,6 +149,7 @@ void Form1::createControls()
     ProgressBar1 = new ProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     place(ProgressBar1, 120, 6180, 7800, 405);
+    ProgressBar1->setToolTip(QStringLiteral("Press Escape to stop a conversion or a folder scan."));
 
     // Keyboard order: the list, the bar, then the buttons as designed.
     setTabOrder(ListView1, ProgressBar1);
@@ -191,6 +193,10 @@ void Form1::connectHandlers()
             Option2_Click();
     });
     connect(Text1, &QLineEdit::textChanged, this, &Form1::Text1_Change);
+    // Escape anywhere in the window stops what runs.
+    auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escape->setContext(Qt::WindowShortcut);
+    connect(escape, &QShortcut::activated, this, &Form1::Form_Escape);
 }
 
 void Form1::Form_Load()
@@ -442,6 +448,13 @@ bool Form1::eventFilter(QObject *watched, QEvent *event)
     return QWidget::eventFilter(watched, event);
 }
 
+void Form1::Form_Escape()
+{
+    // A running batch or walk stops at its next step; with nothing running
+    // the key does nothing.
+    m_stop.requestByUser();
+}
+
 void Form1::closeEvent(QCloseEvent *event)
 {
     // Closing ends the program at once, whatever it is doing: a running walk
@@ -449,7 +462,7 @@ void Form1::closeEvent(QCloseEvent *event)
     // removes its own temporary file), no further one starts and the
     // converter is removed. Nothing is saved: every setting was stored when
     // it changed.
-    m_closing = true;
+    m_stop.requestClose();
     if (m_batch->converting())
         m_batch->abandon();
     QWidget::closeEvent(event);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/MousePointer.h"
+#include "util/StopRequest.h"
 
 #include <QString>
 #include <QWidget>
@@ -82,6 +83,8 @@ public:
     void PushButton4_Click();
     void PushButton7_Click();
     void PushButton10_Click();
+    // Escape: stops the running batch or folder walk.
+    void Form_Escape();
     // Pointer moves: the hand over the push buttons, the arrow over the
     // window's background, the frames, the text box and the list.
     void PushButton1_MouseMove();
@@ -125,7 +128,7 @@ private:
     Prompts &m_prompts;
     SettingsStore &m_settings;
     StartupEnvironment m_environment;
-    bool m_closing = false;
+    StopRequest m_stop;
     MousePointer m_pointer;
     std::unique_ptr<FileList> m_files;
     std::unique_ptr<SaveOptionControls> m_saveOptions;

@@ -14,9 +14,31 @@
 
 namespace glyphpress {
 
+namespace {
+
+QString files(int count)
+{
+    return count == 1 ? QStringLiteral("file") : QStringLiteral("files");
+}
+
+} // namespace
+
+QString BatchSummary(const BatchTally &tally)
+{
+    const QString look = QStringLiteral("point at a marked row to see why.");
+    if (tally.stopped) {
+        QString text = QStringLiteral("Stopped after %1 of %2 %3.").arg(tally.finished).arg(tally.rows).arg(files(tally.rows));
+        if (tally.failed > 0)
+            text += QStringLiteral(" %1 of them gave no PNG: ").arg(tally.failed) + look;
+        return text;
+    }
+    if (tally.failed == 0)
+        return QStringLiteral("Done.");
+    return QStringLiteral("Done. %1 of %2 %3 gave no PNG: ").arg(tally.failed).arg(tally.rows).arg(files(tally.rows)) + look;
+}
+
 void BatchDriver::abandon()
 {
-    m_abandoned = true;
     m_converter.discard();
 }
 
@@ -28,6 +50,7 @@ void BatchDriver::convertList()
     FileRows &files = m_context.files;
     SaveOptions &options = m_context.saveOptions;
     ProgressSink &bar = m_context.progress;
+    StopRequest &stop = m_context.stop;
     ErrorTrap trap(prompts, Form1Location("PushButton2_Click"));
     auto show = [&](const QString &text) {
         prompts.messageBox(text, QString(), Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::Answer::Ok);
@@ -35,7 +58,6 @@ void BatchDriver::convertList()
 
     trap.step(102, [&] {
         m_converting = true;
-        m_abandoned = false;
         files.clearMarks();
     });
     if (!trap.test(104, [&] { return files.rowCount() != 0; })) {
@@ -43,6 +65,7 @@ void BatchDriver::convertList()
     } else if (!trap.test(106, [&] { return FolderExists(options.outputFolder()) || options.saveBesideSource(); })) {
         trap.step(184, [&] { show(QStringLiteral("Folder does not exist. Please select another folder.")); });
     } else {
+        StopRequest::Running running(stop);
         QByteArray bytes;
         trap.step(108, [&] { m_context.busyPointer.setBusy(true); });
         trap.step(110, [&] { bytes = m_converterBytes(); });
@@ -50,11 +73,19 @@ void BatchDriver::convertList()
         trap.step(116, [&] { m_context.busyPointer.setBusy(true); });
         int n = 0;
         trap.step(120, [&] { n = files.rowCount(); });
+        BatchTally tally;
+        tally.rows = n;
         QString source, output;
         OutputNames names;  // no PNG of this batch replaces a source or another PNG of it
         for (int i = 1; i <= n && i <= files.rowCount(); ++i)
             names.addSource(files.rowText(i));
-        for (int i = 1; i <= n && !m_abandoned; ++i) {
+        // A row that gives no PNG is counted, and marked with the reason.
+        auto fail = [&](int i, const QString &reason) {
+            ++tally.failed;
+            if (!reason.isEmpty())
+                files.markFailure(i, source, reason);
+        };
+        for (int i = 1; i <= n && !stop.requested(); ++i) {
             // Rows removed during the batch are skipped.
             if (i > files.rowCount())
                 continue;
@@ -62,6 +93,8 @@ void BatchDriver::convertList()
             trap.step(124, [&] { bar.setValue(double(i) / files.rowCount() * 100.0); });
             trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
             trap.step(128, [&] { Yield(); });
+            if (stop.requested())
+                break;
             trap.step(130, [&] { m_context.busyPointer.setBusy(true); });
             const QString input = source;  // 132
             // The save options and the folder are read anew for every row.
@@ -70,16 +103,17 @@ void BatchDriver::convertList()
             } else if (trap.test(156, [&] { return options.saveBesideSource(); })) {
                 trap.step(158, [&] { output = OutputPathFor(source, false, true, QString(), output); });
             }
+            ++tally.finished;
             // With neither save option chosen the first row has no output
             // path, and every row keeps the previous one's: nothing to write.
             if (output.isEmpty()) {
-                files.markFailure(i, source, NoSaveOptionReason());
+                fail(i, NoSaveOptionReason());
                 continue;
             }
             // A file listed with its own output name (a picture found by "*")
             // would be replaced by a picture of its bytes: it is left alone.
             if (IsOwnOutput(input, output)) {
-                files.markFailure(i, source, OwnOutputReason());
+                fail(i, OwnOutputReason());
                 continue;
             }
             names.addSource(input);  // also a row added while the batch runs
@@ -89,22 +123,28 @@ void BatchDriver::convertList()
             std::optional<qint32> status;  // none when the step failed (and was reported)
             trap.step(162, [&] {
                 status = RunAndWait(m_converter.path(), {input, target}, &bar, bar.Text(),
-                                    static_cast<qint32>(RoundHalfEven(bar.Value())), files.rowCount(), &m_abandoned);
+                                    static_cast<qint32>(RoundHalfEven(bar.Value())), files.rowCount(), &stop);
             });
-            if (status == 0)
+            if (status == 0) {
                 names.written(target);
-            else if (status && !m_abandoned)
-                files.markFailure(i, source, FailureReason(*status));
+            } else if (stop.requested()) {
+                // Ended by the stop: the row is neither done nor failed.
+                --tally.finished;
+                break;
+            } else {
+                fail(i, status ? FailureReason(*status) : QString());
+            }
         }
+        tally.stopped = stop.requested();
         trap.step(170, [&] { m_converter.remove(); });
-        if (m_abandoned) {
+        if (stop.closing()) {
             m_converting = false;
             return;
         }
         trap.step(172, [&] { m_context.busyPointer.setBusy(false); });
         trap.step(174, [&] { bar.setValue(0); });
         trap.step(176, [&] { bar.setText(QStringLiteral("Progress Bar")); });
-        trap.step(182, [&] { show(QStringLiteral("Done.")); });
+        trap.step(182, [&] { show(BatchSummary(tally)); });
     }
     trap.step(188, [&] { m_converting = false; });
 }

@@ -9,6 +9,19 @@
 
 namespace glyphpress {
 
+// How a batch went: its rows, how many were done (converted or not), how
+// many of those gave no PNG, and whether the user stopped it.
+struct BatchTally {
+    int rows = 0;
+    int finished = 0;
+    int failed = 0;
+    bool stopped = false;
+};
+
+// The message that ends a batch: exactly "Done." when every row gave its PNG;
+// otherwise how many did not and where to look, or how far a stopped batch got.
+QString BatchSummary(const BatchTally &tally);
+
 // "Start Converting To PNG": every row of the list, top row first, becomes a
 // PNG, converted by the embedded converter written out for this batch. Rows
 // that give no PNG are marked in the list with the reason; the next batch
@@ -24,20 +37,20 @@ public:
     // a test fakes one).
     void setTempFolderCheck(TempFolderCheck usable) { m_converter.setFolderCheck(std::move(usable)); }
 
-    // Converts the whole list; returns when the batch is done. A second call
-    // while a batch runs returns at once.
+    // Converts the whole list; returns when the batch is done or stopped
+    // (the context's stop request: the row being converted is ended and
+    // left unmarked, later rows are not reached). A second call while a
+    // batch runs returns at once.
     void convertList();
     bool converting() const { return m_converting; }
-    // The window is closing: the running conversion is ended (it removes its
-    // own temporary file), no further conversion starts and the converter is
-    // removed.
+    // The window is closing (its stop request says so): the converter file
+    // goes at once, before the running conversion has been ended.
     void abandon();
 
 private:
     CommandContext m_context;
     std::function<QByteArray()> m_converterBytes = EmbeddedConverter;
     bool m_converting = false;
-    bool m_abandoned = false;
     ConverterFile m_converter;
 };
 

@@ -115,9 +115,9 @@ void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32
 }
 
 qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
-                  qint32 value, qint32 count, const bool *cancelled, WaitTiming timing)
+                  qint32 value, qint32 count, const StopRequest *stop, WaitTiming timing)
 {
-    auto isCancelled = [cancelled] { return cancelled && *cancelled; };
+    auto isCancelled = [stop] { return stop && stop->requested(); };
     if (isCancelled())
         return startFailure(EINTR);
 

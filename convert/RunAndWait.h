@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/StopRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -22,12 +24,12 @@ struct WaitTiming {
 // of the bar; the caption given comes back at the end. Returns the program's
 // exit status, or the error number plus kStartFailureBase when it cannot be
 // started (53 when the program file does not exist, 70 when it cannot be
-// executed). When *cancelled turns true (the window is closing) the wait
-// ends within one round: the program is asked to end (SIGTERM), given up to
+// executed). When a stop is requested (the user's, or the window closing) the
+// wait ends within one round: the program is asked to end (SIGTERM), given up to
 // two seconds, then killed. Should a signal end this process meanwhile, the
 // program is ended the same way.
 qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
-                  qint32 value, qint32 count, const bool *cancelled = nullptr, WaitTiming timing = {});
+                  qint32 value, qint32 count, const StopRequest *stop = nullptr, WaitTiming timing = {});
 
 // The long-run caption and the nudge, one round at a time (round counter
 // from 1). Exposed for the arithmetic's tests.

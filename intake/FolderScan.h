@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/StopRequest.h"
+
 #include <QElapsedTimer>
 #include <QString>
 #include <QStringList>
@@ -53,10 +55,10 @@ class FolderScan {
 public:
     explicit FolderScan(Prompts &prompts, FolderLister lister = ListFolder);
 
-    // When *stop turns true (the window is closing) the walk ends at its
-    // next step, leaving the folders found so far.
-    void stopWhen(const bool *stop) { m_stop = stop; }
-    bool stopped() const { return m_stop && *m_stop; }
+    // When a stop is requested the walk ends at its next step, leaving the
+    // folders found so far.
+    void stopWhen(const StopRequest *stop) { m_stop = stop; }
+    bool stopped() const { return m_stop && m_stop->requested(); }
 
     // Appends every folder below the entries of folders, level by level;
     // removes entries that cannot be listed for want of permission or a path.
@@ -70,18 +72,19 @@ public:
     // listing is read afresh, so files gone since the walk are not returned.
     std::vector<FoundFile> GetFileEntries(const QString &folder, const QString &pattern);
 
-private:
-    bool claim(dev_t device, ino_t inode, const QString &path);
-    // Whether a link to a folder leads inside one of the walk's chosen folders.
-    bool leadsInsideChosen(const QString &link) const;
     // Lets the window process its events, at most every few milliseconds:
     // a walk over thousands of folders stays responsive without paying for
     // an event-loop pass at every folder.
     void yieldToWindow();
 
+private:
+    bool claim(dev_t device, ino_t inode, const QString &path);
+    // Whether a link to a folder leads inside one of the walk's chosen folders.
+    bool leadsInsideChosen(const QString &link) const;
+
     Prompts &m_prompts;
     FolderLister m_lister;
-    const bool *m_stop = nullptr;
+    const StopRequest *m_stop = nullptr;
     // Folders of this walk by identity, with the path that claimed them.
     std::unordered_map<std::uint64_t, std::vector<std::pair<std::uint64_t, QString>>> m_seen;
     // What the listing of its parent told of each folder found.

@@ -102,15 +102,17 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
             }
         }
     };
+    StopRequest::Running running(context.stop);
     QStringList folders{WithTrailingSlash(folder)};
-    scan.stopWhen(context.closing);
+    scan.stopWhen(&context.stop);
     step(116, [&] { scan.GetSubDirectories2016(folders, true); });
-    if (context.isClosing())
-        return;  // the program is ending: nothing more is listed
-    // The command does not yield while it lists and appends, so the rows of
-    // all folders go in with one insertion, in the same order.
+    // The rows of all folders go in with one insertion, in the order of the
+    // walk. Stopped by the user, the walk keeps the files listed so far.
     QStringList rows;
     for (const QString &entry : folders) {  // 120-136
+        scan.yieldToWindow();
+        if (context.stop.requested())
+            break;
         const QString dir = entry.chopped(1);  // 122
         std::vector<FoundFile> files;
         step(124, [&] { files = scan.GetFileEntries(dir, pattern); });
@@ -123,6 +125,8 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
                 rows << CleanPath(dir + QLatin1Char('/') + f.name);
         }
     }
+    if (context.stop.closing())
+        return;  // the program is ending: nothing more is listed
     step(132, [&] { context.files.appendRows(rows); });
 }
 
@@ -152,7 +156,7 @@ void AddAllFilesOfExtension(CommandContext &context)
     trap.step(114, [&] { context.busyPointer.setBusy(true); });
     FolderScan scan(prompts);
     AppendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, true);
-    if (context.isClosing())
+    if (context.stop.closing())
         return;
     trap.step(138, [&] { context.busyPointer.setBusy(false); });
 }
@@ -201,8 +205,9 @@ QStringList DroppedPaths(const QMimeData *data)
 
 void AddDroppedPaths(CommandContext &context, const QStringList &paths)
 {
+    StopRequest::Running running(context.stop);
     for (const QString &p : paths) {
-        if (context.isClosing())
+        if (context.stop.requested())
             return;
         struct stat st;
         const bool folder = ::stat(EncodePath(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);

@@ -30,14 +30,16 @@ QString ComposeDialogResult(const QStringList &picked);
 constexpr qsizetype kDialogBufferLength = 30000;
 
 // Drag and drop: whether the data offers a list of local files, the paths in
-// the order delivered, and what a drop of them appends.
+// the order delivered, and what a drop of them appends (a stop leaves the
+// items not reached unlisted).
 bool OffersFileList(const QMimeData *data);
 QStringList DroppedPaths(const QMimeData *data);
 void AddDroppedPaths(CommandContext &context, const QStringList &paths);
 
 // Appends every qualifying file of a folder tree, breadth-first by depth:
 // names matching the pattern, not starting with "~", whose attribute word is
-// not exactly hidden and archive (34).
+// not exactly hidden and archive (34). A stop by the user ends the walk at its
+// next step and lists the files found so far; closing lists nothing.
 void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
                       bool trapped);
 

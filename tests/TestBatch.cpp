@@ -1,6 +1,7 @@
 #include "app/FileList.h"
 #include "app/ProgressBar.h"
 #include "convert/BatchDriver.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 
@@ -31,7 +32,7 @@ private slots:
     void besideSourcesIgnoresTheFolder();
     void fourFilesEndToEnd();
     void secondPressIgnored();
-    void missingSourceGivesNoPngAndNoMessage();
+    void missingSourceGivesNoPngAndIsCounted();
     void leftoverConverterNeverRuns();
     void stepErrorReportedAndBatchGoesOn();
     void noTemporaryFolderServesReported();
@@ -40,6 +41,10 @@ private slots:
     void failedRowsMarkedUntilTheNextCleanBatch();
     void rowsRemovedDuringTheBatchAreSkipped();
     void quotesAndSpacesInNames();
+    void closingMessage_data();
+    void closingMessage();
+    void escapeStopsTheBatch();
+    void escapeWithNothingRunning();
 
 private:
     QStringList doneAndOthers(const WindowFixture &fx) const;
@@ -180,7 +185,7 @@ void TestBatch::secondPressIgnored()
     QVERIFY(QFile::exists(m_work->at("a.png")) && QFile::exists(m_work->at("b.png")));
 }
 
-void TestBatch::missingSourceGivesNoPngAndNoMessage()
+void TestBatch::missingSourceGivesNoPngAndIsCounted()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
@@ -189,7 +194,7 @@ void TestBatch::missingSourceGivesNoPngAndNoMessage()
     f.fileList().appendRow(m_work->at("missing.txt"));
     f.fileList().appendRow(m_work->file("c.txt", "c\n"));
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
-    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done. 1 of 3 files gave no PNG: point at a marked row to see why."}));
     QVERIFY(QFile::exists(m_work->at("a.png")));
     QVERIFY(!QFile::exists(m_work->at("missing.png")));
     QVERIFY(QFile::exists(m_work->at("c.png")));
@@ -234,7 +239,7 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     QCOMPARE(messages[0].title, QStringLiteral("Application Error"));
     QVERIFY(messages[0].text.startsWith(
         "Overflow\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 158\r\rPlease email screenshot"));
-    QCOMPARE(messages[1].text, QStringLiteral("Done."));
+    QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 2 files gave no PNG: point at a marked row to see why."));
     QVERIFY(!QImage(m_work->at("ok.png")).isNull());
 }
 
@@ -249,7 +254,8 @@ void TestBatch::noTemporaryFolderServesReported()
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages[0].text.startsWith("Path not found\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 112\r\r"));
-    QCOMPARE(messages[1].text, QStringLiteral("Done."));
+    // Every row failed: no "Done." alone.
+    QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 1 file gave no PNG: point at a marked row to see why."));
     QVERIFY(!QFile::exists(m_work->at("a.png")));
     QCOMPARE(f.fileList().failureOf(1), QStringLiteral("the converter could not be started"));
 }
@@ -369,7 +375,7 @@ void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
     f.fileList().appendRow(m_work->at("missing.txt"));
     f.fileList().appendRow(empty);
     QTest::mouseClick(f.PushButton2, Qt::LeftButton);
-    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done. 2 of 3 files gave no PNG: point at a marked row to see why."}));
     FileList &list = f.fileList();
     QCOMPARE(list.failureOf(1), QString());
     QCOMPARE(list.failureOf(2), QStringLiteral("the file could not be read"));
@@ -423,6 +429,100 @@ void TestBatch::quotesAndSpacesInNames()
     QVERIFY(!QImage(m_work->at("say \"hi\" now.png")).isNull());
     QVERIFY(!QImage(m_work->at("-leading dash.png")).isNull());
     QCOMPARE(QDir(m_work->path()).entryList({"*.png"}, QDir::Files).size(), 2);
+}
+
+void TestBatch::closingMessage_data()
+{
+    QTest::addColumn<int>("rows");
+    QTest::addColumn<int>("finished");
+    QTest::addColumn<int>("failed");
+    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("all gave a PNG") << 7 << 7 << 0 << false << "Done.";
+    QTest::newRow("some failed") << 7 << 7 << 2 << false
+                                 << "Done. 2 of 7 files gave no PNG: point at a marked row to see why.";
+    QTest::newRow("all failed") << 3 << 3 << 3 << false
+                                << "Done. 3 of 3 files gave no PNG: point at a marked row to see why.";
+    QTest::newRow("the only file failed") << 1 << 1 << 1 << false
+                                          << "Done. 1 of 1 file gave no PNG: point at a marked row to see why.";
+    QTest::newRow("stopped") << 10 << 3 << 0 << true << "Stopped after 3 of 10 files.";
+    QTest::newRow("stopped before the first") << 10 << 0 << 0 << true << "Stopped after 0 of 10 files.";
+    QTest::newRow("stopped, one failed")
+        << 10 << 3 << 1 << true << "Stopped after 3 of 10 files. 1 of them gave no PNG: point at a marked row to see why.";
+}
+
+void TestBatch::closingMessage()
+{
+    QFETCH(int, rows);
+    QFETCH(int, finished);
+    QFETCH(int, failed);
+    QFETCH(bool, stopped);
+    QFETCH(QString, message);
+    QCOMPARE(BatchSummary({rows, finished, failed, stopped}), message);
+}
+
+void TestBatch::escapeStopsTheBatch()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QVERIFY(QTest::qWaitForWindowActive(&f));  // keys reach the active window
+    f.Text1->setText(m_work->path());
+    // The second text is long enough that its converter is still drawing
+    // when Escape comes; the first has failed and is marked by then.
+    const QString secondPath = m_work->file("second.txt", LongText());
+    f.fileList().appendRow(m_work->file("first.txt", "first\n"));
+    f.fileList().appendRow(m_work->file("empty.txt", ""));
+    f.fileList().appendRow(secondPath);
+    f.fileList().appendRow(m_work->file("fourth.txt", "fourth\n"));
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &f, [&] {
+        if (!QDir(m_work->path()).entryList({".second.png.*"}, QDir::Files | QDir::Hidden).isEmpty()) {
+            watch.stop();
+            QTest::keyClick(f.ListView1, Qt::Key_Escape);
+        }
+    });
+    watch.start(20);
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+
+    QVERIFY(!watch.isActive());  // Escape came while second.txt was converted
+    QCOMPARE(doneAndOthers(fx),
+             QStringList({"Stopped after 2 of 4 files. 1 of them gave no PNG: point at a marked row to see why."}));
+    QVERIFY(!f.batch().converting());
+    // The converter was ended; it left no temporary file, and no later row ran.
+    QVERIFY(!ProcessNaming(secondPath));
+    QStringList left = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
+    left.sort();
+    QCOMPARE(left, QStringList({"empty.txt", "first.png", "first.txt", "fourth.txt", "second.txt"}));
+    QVERIFY(!QImage(m_work->at("first.png")).isNull());
+    QVERIFY(QDir(m_temp.path()).entryList({"glyphpress-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    // Only the failed row is marked; the stopped one and the one not reached are not.
+    FileList &list = f.fileList();
+    QCOMPARE(list.failureOf(2), QStringLiteral("the text is empty"));
+    QCOMPARE(list.failureOf(3), QString());
+    QCOMPARE(list.failureOf(4), QString());
+    // The bar and the pointer are at rest.
+    QCOMPARE(f.ProgressBar1->Value(), 0.0);
+    QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    QVERIFY(!f.mousePointer().isBusy());
+    QVERIFY(f.ProgressBar1->toolTip().contains("Escape"));
+}
+
+void TestBatch::escapeWithNothingRunning()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.Text1->setText(m_work->path());
+    f.fileList().appendRow(m_work->file("a.txt", "a\n"));
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    // Nothing runs: Escape changes nothing, and is not held for the next batch.
+    QTest::keyClick(&f, Qt::Key_Escape);
+    QTest::keyClick(f.ListView1, Qt::Key_Escape);
+    QVERIFY(fx.prompts.messages().isEmpty());
+    QCOMPARE(f.fileList().rowCount(), 1);
+    QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QVERIFY(!QImage(m_work->at("a.png")).isNull());
 }
 
 QTEST_MAIN(TestBatch)

@@ -48,6 +48,7 @@ private slots:
     void unsearchableFolderGivesNoFiles();
     void virtualFileSystemsAreNotEntered();
     void closingStopsTheWalk();
+    void userStopKeepsTheFilesListedSoFar();
 
 private:
     QString make(const QString &relative) { return m_root->file(relative); }
@@ -378,10 +379,8 @@ void TestFolderScan::closingStopsTheWalk()
         return ListFolder(folder, entries, foldersOnly);
     };
     FakeContext fx;
-    bool closing = false;
-    fx.context.closing = &closing;
     FolderScan scan(fx.prompts, lister);
-    QTimer::singleShot(0, [&] { closing = true; });  // during the walk's first yield
+    QTimer::singleShot(0, [&] { fx.stop.requestClose(); });  // during the walk's first yield
     AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
     QVERIFY(fx.rows.isEmpty());
     QCOMPARE(listed, 0);
@@ -390,6 +389,26 @@ void TestFolderScan::closingStopsTheWalk()
     FolderScan full(open.prompts, lister);
     AppendFolderTree(open.context, full, m_root->path(), "*.txt", true);
     QCOMPARE(open.rows.size(), 30);
+}
+
+void TestFolderScan::userStopKeepsTheFilesListedSoFar()
+{
+    for (int i = 0; i < 5; ++i)
+        make(QStringLiteral("d%1/f.txt").arg(i));
+    FakeContext fx;
+    StopRequest::Running running(fx.stop);
+    // The user stops while the third folder's files are listed.
+    int filesListed = 0;
+    auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
+        if (!foldersOnly && ++filesListed == 3)
+            fx.stop.requestByUser();
+        return ListFolder(folder, entries, foldersOnly);
+    };
+    FolderScan scan(fx.prompts, lister);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    // The root, d0 and d1 were listed (the root holds no text).
+    QCOMPARE(fx.rows, QStringList({m_root->path() + "/d0/f.txt", m_root->path() + "/d1/f.txt"}));
+    QCOMPARE(filesListed, 3);
 }
 
 QTEST_GUILESS_MAIN(TestFolderScan)

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
 #include <QtTest>
@@ -33,6 +34,8 @@ private slots:
     void dropTwoFoldersEachWalkedOnce();
     void dropOfNonFileDataRefused();
     void dropIsACopyNeverAMove();
+    void escapeStopsAWalk_data();
+    void escapeStopsAWalk();
     void openDialog_data();
     void openDialog();
     void openDialogTooManyFiles();
@@ -179,6 +182,44 @@ void TestIntake::dropTwoFoldersEachWalkedOnce()
     data->setUrls({QUrl::fromLocalFile(t() + "/A"), QUrl::fromLocalFile(t() + "/B")});
     drop(f, data);
     QCOMPARE(Rows(f.fileList()), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
+    delete data;
+}
+
+void TestIntake::escapeStopsAWalk_data()
+{
+    QTest::addColumn<bool>("dropped");
+    QTest::newRow("add all") << false;
+    QTest::newRow("dropped folder") << true;
+}
+
+void TestIntake::escapeStopsAWalk()
+{
+    QFETCH(bool, dropped);
+    for (int i = 0; i < 40; ++i)
+        make(QStringLiteral("big/d%1/e/f.txt").arg(i));
+    const QString before = make("before.txt"), after = make("after.txt");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    // Escape comes at the walk's first look at the window's events.
+    QVERIFY(QTest::qWaitForWindowActive(&f));  // keys reach the active window
+    QTimer::singleShot(0, &f, [&] { QTest::keyClick(f.ListView1, Qt::Key_Escape); });
+    auto *data = new QMimeData;
+    data->setUrls({QUrl::fromLocalFile(before), QUrl::fromLocalFile(t() + "/big"), QUrl::fromLocalFile(after)});
+    if (dropped) {
+        drop(f, data);
+        // What was dropped before the folder stays; nothing after it is listed.
+        QCOMPARE(Rows(f.fileList()), QStringList({before}));
+    } else {
+        fx.prompts.inputs << "txt" << t() + "/big";
+        QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+        QCOMPARE(f.fileList().rowCount(), 0);
+    }
+    QVERIFY(fx.prompts.messages().isEmpty());
+    QCOMPARE(f.mousePointer().value(), 0);
+    // The stop is not held: the same walk again lists the whole tree.
+    fx.prompts.inputs << "txt" << t() + "/big";
+    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QCOMPARE(f.fileList().rowCount(), 40 + (dropped ? 1 : 0));
     delete data;
 }
 

@@ -218,12 +218,13 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     QFETCH(int, status);
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
-    bool cancelled = false;
-    QTimer::singleShot(200, [&] { cancelled = true; });
+    StopRequest stop;
+    StopRequest::Running running(stop);
+    QTimer::singleShot(200, [&] { stop.requestByUser(); });
     RecordingSink bar;
     // Once cancelled, the wait ends its program: asked first, killed when it
     // will not end within two seconds. Nothing runs on after the wait.
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &cancelled), status);
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &stop), status);
     QCOMPARE(bar.text, QStringLiteral("c"));
     QFile f(pidFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -233,8 +234,8 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     QTest::qWait(1200);
     QVERIFY(!QFile::exists(pidFile + ".finished"));
     // A cancelled wait is that caller's alone: the next one waits for its program.
-    bool notCancelled = false;
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notCancelled), 4);
+    StopRequest notStopped;
+    QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notStopped), 4);
     QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 5"}, nullptr, "", 0, 1), 5);
 }
 

@@ -1,5 +1,6 @@
 #include "app/ProgressBar.h"
 #include "convert/BatchDriver.h"
+#include "tests/support/Processes.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 
@@ -24,21 +25,6 @@ private slots:
     void closingDuringABatch();
     void closingDuringAScan();
 };
-
-namespace {
-
-// Whether a process still runs whose command line names path.
-bool processNaming(const QString &path)
-{
-    for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile cmdline("/proc/" + pid + "/cmdline");
-        if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(path.toLocal8Bit()))
-            return true;
-    }
-    return false;
-}
-
-} // namespace
 
 void TestWindowClose::closingDuringABatch()
 {
@@ -73,7 +59,7 @@ void TestWindowClose::closingDuringABatch()
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     // The running converter was ended with the window: it is gone and left
     // neither its temporary file nor a PNG; the next row never started.
-    QVERIFY(!processNaming(firstPath));
+    QVERIFY(!ProcessNaming(firstPath));
     QTest::qWait(500);
     QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();

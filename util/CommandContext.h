@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/StopRequest.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -48,8 +50,8 @@ public:
 
 // What a command works with: the prompts, the settings, the file list, the
 // save options, the progress bar and the busy pointer, the window that owns
-// the dialogs it opens, and whether that window is closing (a long command
-// then stops at its next step).
+// the dialogs it opens, and the stop request that every long command asks at
+// its steps (the user's Escape, or the window closing).
 struct CommandContext {
     Prompts &prompts;
     SettingsStore &settings;
@@ -57,10 +59,8 @@ struct CommandContext {
     SaveOptions &saveOptions;
     ProgressSink &progress;
     BusyPointer &busyPointer;
-    QWidget *owner = nullptr;
-    const bool *closing = nullptr;
-
-    bool isClosing() const { return closing && *closing; }
+    QWidget *owner;
+    StopRequest &stop;
 };
 
 } // namespace glyphpress

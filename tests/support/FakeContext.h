@@ -21,7 +21,8 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     double value = 0;
     QString text;
     QMap<int, QString> marks;  // failure reasons by row position
-    glyphpress::CommandContext context{prompts, settings, *this, *this, *this, *this, nullptr};
+    glyphpress::StopRequest stop;
+    glyphpress::CommandContext context{prompts, settings, *this, *this, *this, *this, nullptr, stop};
 
     int rowCount() const override { return int(rows.size()); }
     QString rowText(int position) const override;
