@@ -81,10 +81,21 @@ Form1::Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment envir
     m_context = std::make_unique<CommandContext>(
         CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this, m_stop});
     m_batch = std::make_unique<BatchDriver>(*m_context);
+    // Settings that cannot be saved are told once; the program goes on with
+    // them in memory.
+    m_settings.onFirstWriteFailure([this](const QString &file, const QString &reason) {
+        m_prompts.messageBox(QStringLiteral("Settings cannot be saved to %1: %2. Changes to them are kept only "
+                                            "until the program closes.")
+                                 .arg(file, reason),
+                             QString(), Prompts::Buttons::Ok, Prompts::Icon::Warning, Prompts::Answer::Ok);
+    });
     connectHandlers();
 }
 
-Form1::~Form1() = default;
+Form1::~Form1()
+{
+    m_settings.onFirstWriteFailure({});
+}
 
 void Form1::createControls()
 {

@@ -1,6 +1,7 @@
 #include "app/ProgressBar.h"
 #include "samples/SampleFiles.h"
 #include "tests/support/FakeContext.h"
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 #include "util/FileHelpers.h"
@@ -33,6 +34,8 @@ private slots:
     void restoreStoredOptions();
     void optionClicksStoreBothOptions();
     void everyKeystrokeStoresTheFolder();
+    void unsavableSettingsToldOnce_data();
+    void unsavableSettingsToldOnce();
     void deleteRemovesTheSelectedRow();
     void doubleClickAnywhereRemovesTheSelectedRow();
     void emptyListIgnoresDeleteAndDoubleClick();
@@ -229,6 +232,59 @@ void TestMainWindow::everyKeystrokeStoresTheFolder()
     }
     WindowFixture again;
     QCOMPARE(again.start().Text1->text(), path);
+}
+
+void TestMainWindow::unsavableSettingsToldOnce_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
+    QTest::newRow("full disk") << "full" << "No space left on device";
+    QTest::newRow("the file is a folder") << "folder" << "Is a directory";
+}
+
+void TestMainWindow::unsavableSettingsToldOnce()
+{
+    QFETCH(QString, kind);
+    QFETCH(QString, reason);
+    TempTree tree;
+    const QString folder = tree.folder("config");
+    std::unique_ptr<ScratchMount> disk;
+    if (kind == "folder") {
+        tree.folder("config/Varnholt.ini");
+    } else {
+        disk = std::make_unique<ScratchMount>(
+            folder, "64k", kind == "read-only" ? ScratchMount::Access::ReadOnly : ScratchMount::Access::ReadWrite);
+        if (!disk->mounted())
+            QSKIP("cannot mount a tmpfs here");
+        if (kind == "full") {
+            QFile filler(folder + "/filler");
+            QVERIFY(filler.open(QIODevice::WriteOnly));
+            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+            }
+        }
+    }
+    SettingsSandbox::useFolder(folder);
+    struct Restore {
+        ~Restore() { SettingsSandbox::setUp(); }
+    } restore;
+
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    // Several changes, each a write that fails.
+    QTest::mouseClick(f.Option2, Qt::LeftButton);
+    QTest::mouseClick(f.Option1, Qt::LeftButton);
+    f.Text1->setFocus();
+    QTest::keyClicks(f.Text1, "/out");
+    const auto messages = fx.prompts.messages();
+    QCOMPARE(messages.size(), 1);
+    QCOMPARE(messages[0].text, QStringLiteral("Settings cannot be saved to %1/Varnholt.ini: %2. Changes to them are "
+                                              "kept only until the program closes.")
+                                   .arg(folder, reason));
+    // The program goes on with the values in memory.
+    QVERIFY(f.Option1->isChecked());
+    QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("False"));
+    QVERIFY(fx.settings.read(SettingKey::OutputFolder).endsWith("/out"));
 }
 
 void TestMainWindow::deleteRemovesTheSelectedRow()

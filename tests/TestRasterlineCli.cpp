@@ -1,3 +1,4 @@
+#include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <csignal>
 #include <poll.h>
 #include <sys/inotify.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -458,28 +458,6 @@ void TestRasterlineCli::signalLeavesNoTemporaryFile()
 }
 
 namespace {
-
-// A small file system of its own for one test; empty path when it cannot be
-// mounted (not root, or no right to mount).
-class ScratchMount {
-public:
-    explicit ScratchMount(const QString &where, const char *size) : m_where(where)
-    {
-        const QByteArray options = QByteArray("size=") + size + ",mode=0755";
-        if (::mount("tmpfs", where.toLocal8Bit().constData(), "tmpfs", 0, options.constData()) == 0)
-            m_mounted = true;
-    }
-    ~ScratchMount()
-    {
-        if (m_mounted)
-            ::umount2(m_where.toLocal8Bit().constData(), MNT_DETACH);
-    }
-    bool mounted() const { return m_mounted; }
-
-private:
-    QString m_where;
-    bool m_mounted = false;
-};
 
 QByteArray readFile(const QString &path)
 {

@@ -2,6 +2,18 @@
 
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
+#include "util/NativePath.h"
+#include "util/UniqueFd.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace glyphpress {
 
@@ -62,6 +74,73 @@ void SettingsStore::write(SettingKey key, const QString &value)
 {
     m_settings.setValue(storedName(key), value);
     m_settings.sync();
+    if (m_settings.status() != QSettings::AccessError || m_writeFailed)
+        return;
+    m_writeFailed = true;
+    if (m_writeFailure)
+        m_writeFailure(fileName(), WriteFailureReason(fileName()));
+}
+
+namespace {
+
+QString systemMessage(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Why the folder cannot be made: the failure of the first missing part.
+QString folderFailure(const QString &folder)
+{
+    QString made;
+    for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        made += QLatin1Char('/') + part;
+        const QByteArray path = EncodePath(made);
+        struct stat st;
+        if (::stat(path.constData(), &st) == 0) {
+            if (!S_ISDIR(st.st_mode))
+                return systemMessage(ENOTDIR);
+            continue;
+        }
+        if (errno != ENOENT || ::mkdir(path.constData(), 0700) != 0)
+            return systemMessage(errno);
+    }
+    return QString();
+}
+
+} // namespace
+
+QString WriteFailureReason(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString folder = info.absolutePath();
+    if (QString reason = folderFailure(folder); !reason.isEmpty())
+        return reason;
+    // A probe beside the file meets what a save meets: making a file in the
+    // folder, and room for the file's bytes.
+    QByteArray probe = EncodePath(folder + QStringLiteral("/.write-probe-XXXXXX"));
+    UniqueFd fd(::mkstemp(probe.data()));
+    if (!fd)
+        return systemMessage(errno);
+    ::unlink(probe.constData());
+    const std::vector<char> block(size_t(std::max<qint64>(info.size(), 4096)), '\n');
+    for (size_t done = 0; done < block.size();) {
+        const ssize_t n = ::write(fd.get(), block.data() + done, block.size() - done);
+        if (n < 0)
+            return systemMessage(errno);
+        done += size_t(n);
+    }
+    if (::fsync(fd.get()) != 0)
+        return systemMessage(errno);
+    const QByteArray path = EncodePath(info.absoluteFilePath());
+    struct stat st;
+    if (::lstat(path.constData(), &st) == 0) {
+        if (S_ISDIR(st.st_mode))
+            return systemMessage(EISDIR);
+        UniqueFd existing(::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (!existing)
+            return systemMessage(errno);
+    }
+    return QStringLiteral("the file could not be written");
 }
 
 QString BooleanText(bool value)

@@ -3,6 +3,8 @@
 #include <QSettings>
 #include <QString>
 
+#include <functional>
+
 namespace glyphpress {
 
 // Every value the program keeps between runs.
@@ -34,11 +36,26 @@ public:
     // for text that is no Boolean.
     bool readBoolean(SettingKey key) const;
     bool contains(SettingKey key) const;
+    // Stores the value and writes the file. A value that cannot reach the
+    // file (a read-only folder, a full disk) still reads back in this run.
     void write(SettingKey key, const QString &value);
+
+    // Told once per store, at the first write that does not reach the file,
+    // with the file's path and why; later failures say nothing more.
+    using WriteFailureHandler = std::function<void(const QString &file, const QString &reason)>;
+    void onFirstWriteFailure(WriteFailureHandler handler) { m_writeFailure = std::move(handler); }
+    QString fileName() const { return m_settings.fileName(); }
 
 private:
     mutable QSettings m_settings;
+    WriteFailureHandler m_writeFailure;
+    bool m_writeFailed = false;
 };
+
+// Why a file cannot be written where it is, in the system's words: the
+// folder cannot be made or entered, a new file cannot be made in it or
+// filled (read-only, full), or the file itself refuses writing.
+QString WriteFailureReason(const QString &file);
 
 // "True" or "False", as Booleans are stored.
 QString BooleanText(bool value);

@@ -21,6 +21,11 @@ void SettingsSandbox::setUp()
     QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
 }
 
+void SettingsSandbox::useFolder(const QString &path)
+{
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+}
+
 void SettingsSandbox::clear()
 {
     QFile::remove(folder().filePath(QStringLiteral("Varnholt.ini")));

@@ -8,6 +8,9 @@
 // setUp() once per process, before any store is opened.
 struct SettingsSandbox {
     static void setUp();
+    // Points stores opened from now on at another folder (setUp() points
+    // them back at the sandbox).
+    static void useFolder(const QString &folder);
     // Removes every stored value, as on a first start.
     static void clear();
     // Writes a value as an earlier run would have stored it.
