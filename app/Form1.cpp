@@ -102,8 +102,13 @@ void Form1::createControls()
     setFixedSize(twips(8040), twips(6720));
     setFont(arialBold(9));
     setAutoFillBackground(true);
+    // The window is white in every theme, so what is drawn straight on it
+    // (the group title, the option texts) is dark in every theme too. The
+    // controls with a background of their own keep the theme's colours.
     QPalette white = palette();
     white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    white.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x6d, 0x6d, 0x6d));  // 5.1:1 on white
     setPalette(white);
 
     ListView1 = new QTreeWidget(this);
@@ -119,6 +124,8 @@ void Form1::createControls()
     ListView1->header()->setStretchLastSection(false);
     ListView1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     ListView1->setToolTip(kListToolTip);
+    ListView1->setAccessibleName(QStringLiteral("Files to convert"));
+    ListView1->setAccessibleDescription(kListToolTip);
     ListView1->viewport()->setMouseTracking(true);
     ListView1->viewport()->setAcceptDrops(true);
     ListView1->setDragEnabled(false);  // pressing and moving a row reorders, it starts no drag
@@ -147,10 +154,13 @@ void Form1::createControls()
     Text1 = new QLineEdit(Frame4);
     Text1->setObjectName(QStringLiteral("Text1"));
     place(Text1, 240, 300, 5670, 345);
+    Text1->setAccessibleName(QStringLiteral("Output folder"));
+    Text1->setAccessibleDescription(QStringLiteral("The folder the PNGs are saved to"));
     PushButton7 = new QPushButton(QStringLiteral("..."), Frame4);
     PushButton7->setObjectName(QStringLiteral("PushButton7"));
     PushButton7->setFont(arialBold(11.25));
     place(PushButton7, 6000, 300, 600, 345);
+    PushButton7->setAccessibleName(QStringLiteral("Choose output folder"));
     Option2 = new QRadioButton(QStringLiteral("Save results in folder of original file"), Frame3);
     Option2->setObjectName(QStringLiteral("Option2"));
     place(Option2, 240, 1410, 3615, 255);
@@ -161,6 +171,8 @@ void Form1::createControls()
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     place(ProgressBar1, 120, 6180, 7800, 405);
     ProgressBar1->setToolTip(QStringLiteral("Press Escape to stop a conversion or a folder scan."));
+    ProgressBar1->setAccessibleName(QStringLiteral("Conversion progress"));
+    ProgressBar1->setAccessibleDescription(ProgressBar1->toolTip());
 
     // Keyboard order: the list, the bar, then the buttons as designed.
     setTabOrder(ListView1, ProgressBar1);

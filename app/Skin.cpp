@@ -22,6 +22,7 @@ void useButtonFace(QWidget *w)
 {
     QPalette palette = w->palette();
     palette.setColor(QPalette::Window, w->palette().color(QPalette::Button));
+    palette.setColor(QPalette::WindowText, w->palette().color(QPalette::ButtonText));
     w->setPalette(palette);
     w->setAutoFillBackground(true);
 }

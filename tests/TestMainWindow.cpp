@@ -6,7 +6,10 @@
 #include "tests/support/WindowFixture.h"
 #include "util/FileHelpers.h"
 
+#include <QAccessible>
+#include <QApplication>
 #include <QFile>
+#include <QStyle>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -14,6 +17,10 @@
 #include <QRadioButton>
 #include <QTreeWidget>
 #include <QtTest>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
 
 #include <unistd.h>
 
@@ -28,6 +35,9 @@ private slots:
     void init();
     void controlsAtTheirPlaces_data();
     void controlsAtTheirPlaces();
+    void readableUnderEveryPalette_data();
+    void readableUnderEveryPalette();
+    void everyControlHasAnAccessibleName();
     void windowAndList();
     void firstStartWithEmptyStore();
     void restoreStoredOptions_data();
@@ -124,6 +134,111 @@ void TestMainWindow::controlsAtTheirPlaces()
         QCOMPARE(w->font().pointSizeF(), 11.25);
         QVERIFY(w->font().bold());
     }
+}
+
+namespace {
+
+// WCAG's contrast ratio of two colours, from 1 to 21.
+double Contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+QPalette DarkPalette()
+{
+    QPalette p;
+    const QColor window(0x31, 0x36, 0x3b), light(0xef, 0xf0, 0xf1), base(0x23, 0x26, 0x29);
+    p.setColor(QPalette::Window, window);
+    p.setColor(QPalette::WindowText, light);
+    p.setColor(QPalette::Base, base);
+    p.setColor(QPalette::AlternateBase, window);
+    p.setColor(QPalette::Text, light);
+    p.setColor(QPalette::Button, window);
+    p.setColor(QPalette::ButtonText, light);
+    p.setColor(QPalette::Highlight, QColor(0x3d, 0xae, 0xe9));
+    p.setColor(QPalette::HighlightedText, QColor(0x12, 0x12, 0x12));
+    p.setColor(QPalette::Disabled, QPalette::WindowText, QColor(0x7f, 0x7f, 0x7f));
+    p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7f, 0x7f, 0x7f));
+    return p;
+}
+
+} // namespace
+
+void TestMainWindow::readableUnderEveryPalette_data()
+{
+    QTest::addColumn<QPalette>("theme");
+    QTest::newRow("light") << QApplication::style()->standardPalette();
+    QTest::newRow("dark") << DarkPalette();
+}
+
+void TestMainWindow::readableUnderEveryPalette()
+{
+    QFETCH(QPalette, theme);
+    const QPalette before = QApplication::palette();
+    QApplication::setPalette(theme);
+    struct Restore {
+        QPalette palette;
+        ~Restore() { QApplication::setPalette(palette); }
+    } restore{before};
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
+    // Texts drawn straight on the white window: the group title and the
+    // option texts, enabled or not.
+    for (QWidget *w : std::initializer_list<QWidget *>{f.Frame3, f.Option1, f.Option2}) {
+        for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
+            const double ratio = Contrast(w->palette().color(group, QPalette::WindowText), Qt::white);
+            QVERIFY2(ratio >= 4.5, qPrintable(w->objectName() + QStringLiteral(": %1").arg(ratio)));
+        }
+    }
+    // Controls with a background of their own keep the theme's pair.
+    struct Pair {
+        QWidget *widget;
+        QPalette::ColorRole text, background;
+    };
+    const Pair pairs[] = {
+        {f.PushButton1, QPalette::ButtonText, QPalette::Button}, {f.PushButton2, QPalette::ButtonText, QPalette::Button},
+        {f.PushButton7, QPalette::ButtonText, QPalette::Button}, {f.ListView1, QPalette::Text, QPalette::Base},
+        {f.Text1, QPalette::Text, QPalette::Base},                {f.ProgressBar1, QPalette::Text, QPalette::Base},
+    };
+    for (const Pair &p : pairs) {
+        const double ratio = Contrast(p.widget->palette().color(p.text), p.widget->palette().color(p.background));
+        QVERIFY2(ratio >= 4.5, qPrintable(p.widget->objectName() + QStringLiteral(": %1").arg(ratio)));
+    }
+}
+
+void TestMainWindow::everyControlHasAnAccessibleName()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    // Controls whose caption says nothing, or that have none, are named.
+    QCOMPARE(name(f.ListView1), QStringLiteral("Files to convert"));
+    QCOMPARE(name(f.Text1), QStringLiteral("Output folder"));
+    QCOMPARE(name(f.PushButton7), QStringLiteral("Choose output folder"));
+    QCOMPARE(name(f.ProgressBar1), QStringLiteral("Conversion progress"));
+    // The rest are named by their captions, which stay as they are.
+    QCOMPARE(name(f.PushButton1), QStringLiteral("Add TXT File(s)"));
+    QCOMPARE(name(f.PushButton4), QStringLiteral("Add All TXT File(s) In Folder"));
+    QCOMPARE(name(f.PushButton9), QStringLiteral("Clear List"));
+    QCOMPARE(name(f.PushButton10), QStringLiteral("Load Sample/Example Files"));
+    QCOMPARE(name(f.PushButton2), QStringLiteral("Start Converting To PNG"));
+    QCOMPARE(name(f.Option1), QStringLiteral("Save results to this folder:"));
+    QCOMPARE(name(f.Option2), QStringLiteral("Save results in folder of original file"));
+    QCOMPARE(name(f.Frame3), QStringLiteral("Save Option"));
+    QCOMPARE(f.PushButton7->text(), QStringLiteral("..."));
+    // Descriptions where they help: the list's and the bar's tips, the field's purpose.
+    auto description = [](QWidget *w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    QVERIFY(description(f.ListView1).startsWith("Drag and drop files here."));
+    QVERIFY(description(f.ProgressBar1).contains("Escape"));
+    QCOMPARE(description(f.Text1), QStringLiteral("The folder the PNGs are saved to"));
 }
 
 void TestMainWindow::windowAndList()
