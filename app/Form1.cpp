@@ -371,7 +371,12 @@ bool Form1::ListView1_OLEDragOver(const QMimeData *data)
 
 void Form1::ListView1_OLEDragDrop(const QMimeData *data)
 {
-    AddDroppedPaths(*m_context, DroppedPaths(data));
+    AddPathsAsDropped(DroppedPaths(data));
+}
+
+void Form1::AddPathsAsDropped(const QStringList &paths)
+{
+    AddDroppedPaths(*m_context, paths);
 }
 
 void Form1::PushButton10_Click()

@@ -74,6 +74,8 @@ public:
     // Drag and drop onto the list: whether it can be dropped, and the drop.
     bool ListView1_OLEDragOver(const QMimeData *data);
     void ListView1_OLEDragDrop(const QMimeData *data);
+    // Lists files and folders as a drop of them does (the command line's).
+    void AddPathsAsDropped(const QStringList &paths);
     void PushButton9_Click();
     void Option1_Click();
     void Option2_Click();

@@ -2,10 +2,11 @@
 
 namespace rasterline {
 
-// Exit statuses of the converter. Documented in the README; the batch driver
-// ignores them, scripts and tests rely on them.
+// Exit statuses of the converter. Shown by "rasterline --help" and documented
+// in rasterline(1) and the README; the batch turns them into the reasons it
+// marks rows with, scripts and tests rely on them.
 enum class ExitStatus : int {
-    Ok = 0,                 // image written, or usage line printed
+    Ok = 0,                 // image written, or the usage, help or version printed
     InternalError = 1,      // an unexpected failure inside the converter
     InputUnreadable = 2,    // input missing, unreadable, or too large to hold in memory
     NothingToDraw = 3,      // the text measures less than one pixel (an empty file)

@@ -6,11 +6,42 @@
 #include <cstring>
 #include <new>
 
+namespace {
+
+constexpr const char kUsage[] = "Usage: rasterline <text_file> <output_file>\n";
+
+// The help: the usage line, what the converter does and its exit statuses
+// (the manual page rasterline(1) lists the same).
+constexpr const char kHelp[] =
+    "Draws the text of text_file into one PNG image at output_file: black on\n"
+    "white, in one fixed-pitch face, exactly as large as the text. The output\n"
+    "path is used as it is; a file already there is replaced.\n"
+    "\n"
+    "Exit statuses:\n"
+    "  0  the image was written, or the usage, this help or the version was shown\n"
+    "  1  an internal error\n"
+    "  2  the input is missing, unreadable, or too large to hold in memory\n"
+    "  3  nothing to draw: the text is empty\n"
+    "  4  the image would be larger than the converter can make\n"
+    "  5  the output cannot be written (folder missing, read-only, disk full)\n"
+    "  6  no usable font\n";
+
+} // namespace
+
 int main(int argc, char **argv)
 {
     using namespace rasterline;
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
+        std::fputs("rasterline " RASTERLINE_VERSION "\n", stdout);
+        return 0;
+    }
     if (argc < 3) {
-        std::fputs("Usage: rasterline <text_file> <output_file>\n", stdout);
+        std::fputs(kUsage, stdout);
         return 0;
     }
     std::optional<Failure> failure;

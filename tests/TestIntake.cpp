@@ -1,3 +1,4 @@
+#include "app/CommandLine.h"
 #include "tests/support/FakeContext.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
@@ -14,7 +15,9 @@
 #include <QUrl>
 #include <QtTest>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace glyphpress;
 
@@ -34,6 +37,9 @@ private slots:
     void dropTwoFoldersEachWalkedOnce();
     void dropOfNonFileDataRefused();
     void dropIsACopyNeverAMove();
+    void commandLineListsAsADrop();
+    void commandLineTextOnly_data();
+    void commandLineTextOnly();
     void escapeStopsAWalk_data();
     void escapeStopsAWalk();
     void openDialog_data();
@@ -183,6 +189,74 @@ void TestIntake::dropTwoFoldersEachWalkedOnce()
     drop(f, data);
     QCOMPARE(Rows(f.fileList()), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
     delete data;
+}
+
+void TestIntake::commandLineListsAsADrop()
+{
+    make("rel.txt");
+    make("with space.txt");
+    make("dir/a.txt");
+    make("dir/sub/b.txt");
+    make("dir/~skipped.txt");
+    // A name that is not UTF-8 (Latin-1 "café.txt").
+    const QString odd = DecodePath(QByteArray("caf\xe9.txt"));
+    const int fd = ::open(EncodePath(t() + "/" + odd).constData(), O_CREAT | O_WRONLY, 0644);
+    QVERIFY(fd >= 0);
+    ::close(fd);
+
+    const CommandLine line =
+        ReadCommandLine({"glyphpress", "rel.txt", "./dir/", t() + "/with space.txt", "--", odd}, t());
+    QVERIFY(line.openWindow);
+    QCOMPARE(line.paths, QStringList({t() + "/rel.txt", t() + "/dir", t() + "/with space.txt", t() + "/" + odd}));
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.AddPathsAsDropped(line.paths);
+    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/rel.txt", t() + "/dir/a.txt", t() + "/dir/sub/b.txt",
+                                              t() + "/with space.txt", t() + "/" + odd}));
+    // A drop of the same names lists the same rows.
+    WindowFixture other;
+    Form1 &g = other.start();
+    QList<QUrl> urls;
+    for (const QString &p : line.paths)
+        urls << QUrl::fromEncoded("file://" + EncodePath(p).toPercentEncoding("/"));
+    auto *data = new QMimeData;
+    data->setUrls(urls);
+    drop(g, data);
+    QCOMPARE(Rows(g.fileList()), Rows(f.fileList()));
+    delete data;
+}
+
+void TestIntake::commandLineTextOnly_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString usage = "Usage: glyphpress [options] [files or folders...]\n";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << usage << QString();
+    QTest::newRow("-h") << QStringList{"-h", "a.txt"} << 0 << usage << QString();
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "glyphpress " GLYPHPRESS_VERSION "\n" << QString();
+    QTest::newRow("unknown option") << QStringList{"--bogus", "a.txt"} << 2 << QString()
+                                    << "glyphpress: Unknown option 'bogus'.\n\n" + usage;
+}
+
+void TestIntake::commandLineTextOnly()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    const CommandLine line = ReadCommandLine(QStringList{"/usr/bin/glyphpress"} + arguments, t());
+    QVERIFY(!line.openWindow);
+    QCOMPARE(line.exitStatus, status);
+    QVERIFY2(out.isEmpty() ? line.standardOutput.isEmpty() : line.standardOutput.startsWith(out),
+             qPrintable(line.standardOutput));
+    QVERIFY2(err.isEmpty() ? line.standardError.isEmpty() : line.standardError.startsWith(err),
+             qPrintable(line.standardError));
+    // The window system's own options are no unknown options.
+    const CommandLine toolkit = ReadCommandLine({"glyphpress", "-platform", "offscreen", "-style", "fusion", "a.txt"}, "/w");
+    QVERIFY(toolkit.openWindow);
+    QCOMPARE(toolkit.paths, QStringList({"/w/a.txt"}));
 }
 
 void TestIntake::escapeStopsAWalk_data()

@@ -22,6 +22,8 @@ class TestRasterlineCli : public QObject {
 private slots:
     void usageWithFewerThanTwoArguments_data();
     void usageWithFewerThanTwoArguments();
+    void helpAndVersion_data();
+    void helpAndVersion();
     void thirdArgumentIgnored();
     void byteOrderMarksDrawTheSamePixels();
     void invalidByteDrawsReplacementCharacter();
@@ -95,6 +97,7 @@ void TestRasterlineCli::usageWithFewerThanTwoArguments_data()
     QTest::addColumn<QStringList>("args");
     QTest::newRow("none") << QStringList();
     QTest::newRow("one") << QStringList{"input.txt"};
+    QTest::newRow("a short option") << QStringList{"-h"};
 }
 
 void TestRasterlineCli::usageWithFewerThanTwoArguments()
@@ -106,6 +109,39 @@ void TestRasterlineCli::usageWithFewerThanTwoArguments()
     QCOMPARE(r.out, QByteArray("Usage: rasterline <text_file> <output_file>\n"));
     QVERIFY(r.err.isEmpty());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
+}
+
+void TestRasterlineCli::helpAndVersion_data()
+{
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("outStart");
+    QTest::newRow("help") << QStringList{"--help"} << 0
+                          << QByteArray("Usage: rasterline <text_file> <output_file>\nDraws the text");
+    QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("rasterline " GLYPHPRESS_VERSION "\n");
+    // With a second argument "--help" is a file name like any other.
+    QTest::newRow("help as a file name") << QStringList{"--help", "out.png"} << 2 << QByteArray();
+}
+
+void TestRasterlineCli::helpAndVersion()
+{
+    QFETCH(QStringList, args);
+    QFETCH(int, status);
+    QFETCH(QByteArray, outStart);
+    const Result r = run(args);
+    QCOMPARE(r.exitCode, status);
+    QVERIFY2(r.out.startsWith(outStart), r.out.constData());
+    if (status == 0) {
+        QVERIFY(r.err.isEmpty());
+    } else {
+        QVERIFY(r.out.isEmpty());
+        QVERIFY(r.err.startsWith("rasterline: cannot open the input file"));
+    }
+    if (args == QStringList{"--help"}) {
+        // Every exit status is listed, by its number.
+        for (int s = 0; s <= 6; ++s)
+            QVERIFY2(r.out.contains(QByteArray("\n  ") + QByteArray::number(s) + "  "), qPrintable(QString::number(s)));
+    }
 }
 
 void TestRasterlineCli::thirdArgumentIgnored()

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+namespace glyphpress {
+
+// What the program's command line asks for: the window, with the files and
+// folders named there listed at start-up as a drop lists them; or only a
+// text (the help, the version, an error with the usage) and an exit status.
+struct CommandLine {
+    bool openWindow = true;
+    int exitStatus = 0;
+    QString standardOutput;
+    QString standardError;
+    // Absolute paths, in the order given.
+    QStringList paths;
+};
+
+// Reads the arguments (the program's name first), decoded as paths are so
+// that names which are not UTF-8 survive. A relative name is made absolute
+// against workingFolder, as a drop always delivers full paths. The options
+// of Qt's window system (-platform, -style, ...) are accepted and left to
+// the application object.
+CommandLine ReadCommandLine(const QStringList &arguments, const QString &workingFolder);
+
+// The arguments of main(), decoded as paths, and the working folder.
+QStringList DecodedArguments(int argc, char **argv);
+QString WorkingFolder();
+
+} // namespace glyphpress
