@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cctype>
+
 using namespace glyphpress;
 
 // The installed tree, installed from this build into a throwaway prefix.
@@ -19,6 +21,9 @@ private slots:
     void programFolderIsComplete();
     void launcherAndConverterOnThePath();
     void desktopEntryAndIcon();
+    void manualPagesMetainfoAndDebianFiles();
+    void commandLineOfBothPrograms_data();
+    void commandLineOfBothPrograms();
     void installedProgramFindsItsSamples();
 
 private:
@@ -56,22 +61,133 @@ void TestInstall::launcherAndConverterOnThePath()
     QCOMPARE(converter.readAllStandardOutput(), QByteArray("Usage: rasterline <text_file> <output_file>\n"));
 }
 
+namespace {
+
+struct Run {
+    int status;
+    QByteArray out, err;
+};
+
+Run run(const QString &program, const QStringList &arguments)
+{
+    QProcess p;
+    // No display: text-only answers must not need one.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.remove("QT_QPA_PLATFORM");
+    p.setProcessEnvironment(env);
+    p.start(program, arguments);
+    if (!p.waitForFinished(20000)) {
+        p.kill();
+        p.waitForFinished();
+        return {-1, {}, "timed out"};
+    }
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
+            p.readAllStandardError()};
+}
+
+QByteArray gunzip(const QString &path)
+{
+    const Run r = run("gzip", {"-dc", path});
+    return r.status == 0 ? r.out : QByteArray();
+}
+
+} // namespace
+
 void TestInstall::desktopEntryAndIcon()
 {
-    const QString entry = at("share/applications/glyphpress.desktop");
+    const QString entry = at("share/applications/org.glyphpress.glyphpress.desktop");
     QVERIFY(QFileInfo(entry).isFile());
-    QProcess validate;
-    validate.start("desktop-file-validate", {entry});
-    QVERIFY(validate.waitForFinished(20000));
-    QCOMPARE(validate.exitCode(), 0);
-    QVERIFY2(validate.readAll().isEmpty(), "desktop-file-validate has remarks");
-    QSettings desktop(entry, QSettings::IniFormat);
-    QCOMPARE(desktop.value("Desktop Entry/Exec").toString(), QStringLiteral("glyphpress"));
-    QCOMPARE(desktop.value("Desktop Entry/Icon").toString(), QStringLiteral("glyphpress"));
+    const Run validate = run("desktop-file-validate", {entry});
+    QCOMPARE(validate.status, 0);
+    QVERIFY2(validate.out.isEmpty() && validate.err.isEmpty(), "desktop-file-validate has remarks");
+    QFile file(entry);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    // A file manager's "Open With" hands it any number of text files.
+    QVERIFY(lines.contains("Exec=glyphpress %F"));
+    QVERIFY(lines.contains("MimeType=text/plain;"));
+    QVERIFY(lines.contains("Icon=glyphpress"));
     for (int size : {16, 32, 48, 64, 128, 256}) {
         const QImage icon(at(QStringLiteral("share/icons/hicolor/%1x%1/apps/glyphpress.png").arg(size)));
         QCOMPARE(icon.size(), QSize(size, size));
     }
+}
+
+void TestInstall::manualPagesMetainfoAndDebianFiles()
+{
+    // The manual pages, compressed; rasterline's lists every exit status
+    // its --help lists, in the same words.
+    const QByteArray glyphpressPage = gunzip(at("share/man/man1/glyphpress.1.gz"));
+    QVERIFY(glyphpressPage.startsWith(".TH GLYPHPRESS 1"));
+    const QByteArray rasterlinePage = gunzip(at("share/man/man1/rasterline.1.gz"));
+    QVERIFY(rasterlinePage.startsWith(".TH RASTERLINE 1"));
+    const Run help = run(at("bin/rasterline"), {"--help"});
+    int statuses = 0;
+    for (const QByteArray &line : help.out.split('\n')) {
+        if (!line.startsWith("  ") || line.size() < 6 || !std::isdigit(static_cast<unsigned char>(line[2])))
+            continue;
+        ++statuses;
+        const QByteArray entry = ".B " + line.mid(2, 1) + "\n" + line.mid(5) + "\n";
+        QVERIFY2(rasterlinePage.contains(entry), line.constData());
+    }
+    QCOMPARE(statuses, 7);
+
+    // The metainfo, valid by AppStream's own rules, names the entry.
+    const QString metainfo = at("share/metainfo/org.glyphpress.glyphpress.metainfo.xml");
+    const Run validate = run("appstreamcli", {"validate", "--no-net", "--pedantic", metainfo});
+    QVERIFY2(validate.status == 0, validate.out.constData());
+    QFile xml(metainfo);
+    QVERIFY(xml.open(QIODevice::ReadOnly));
+    const QByteArray text = xml.readAll();
+    QVERIFY(text.contains("<launchable type=\"desktop-id\">org.glyphpress.glyphpress.desktop</launchable>"));
+
+    // Debian's copyright and changelog; the changelog, the metainfo's
+    // release and the programs tell the same version.
+    QFile copyright(at("share/doc/glyphpress/copyright"));
+    QVERIFY(copyright.open(QIODevice::ReadOnly));
+    QVERIFY(copyright.readLine().startsWith("Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"));
+    const QByteArray changelog = gunzip(at("share/doc/glyphpress/changelog.gz"));
+    QVERIFY(changelog.startsWith("glyphpress (" GLYPHPRESS_VERSION ") "));
+    QVERIFY(text.contains("<release version=\"" GLYPHPRESS_VERSION "\""));
+    QCOMPARE(run(at("bin/glyphpress"), {"--version"}).out, QByteArray("glyphpress " GLYPHPRESS_VERSION "\n"));
+    QCOMPARE(run(at("bin/rasterline"), {"--version"}).out, QByteArray("rasterline " GLYPHPRESS_VERSION "\n"));
+}
+
+void TestInstall::commandLineOfBothPrograms_data()
+{
+    QTest::addColumn<QString>("program");
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QByteArray>("out");
+    QTest::addColumn<QByteArray>("err");
+    QTest::newRow("glyphpress --help") << "glyphpress" << QStringList{"--help"} << 0
+                                       << QByteArray("Usage: glyphpress [options] [files or folders...]\n") << QByteArray();
+    QTest::newRow("glyphpress --version") << "glyphpress" << QStringList{"--version"} << 0
+                                          << QByteArray("glyphpress " GLYPHPRESS_VERSION "\n") << QByteArray();
+    QTest::newRow("glyphpress, unknown option") << "glyphpress" << QStringList{"--frobnicate"} << 2 << QByteArray()
+                                                << QByteArray("glyphpress: Unknown option 'frobnicate'.\n\nUsage: ");
+    QTest::newRow("rasterline --help") << "rasterline" << QStringList{"--help"} << 0
+                                       << QByteArray("Usage: rasterline <text_file> <output_file>\n") << QByteArray();
+    QTest::newRow("rasterline --version") << "rasterline" << QStringList{"--version"} << 0
+                                          << QByteArray("rasterline " GLYPHPRESS_VERSION "\n") << QByteArray();
+    QTest::newRow("rasterline, another lone argument") << "rasterline" << QStringList{"--frobnicate"} << 0
+                                                      << QByteArray("Usage: rasterline <text_file> <output_file>\n")
+                                                      << QByteArray();
+}
+
+void TestInstall::commandLineOfBothPrograms()
+{
+    QFETCH(QString, program);
+    QFETCH(QStringList, arguments);
+    QFETCH(int, status);
+    QFETCH(QByteArray, out);
+    QFETCH(QByteArray, err);
+    const Run r = run(at("bin/" + program), arguments);
+    QCOMPARE(r.status, status);
+    QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), r.out.constData());
+    QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), r.err.constData());
 }
 
 void TestInstall::installedProgramFindsItsSamples()
