@@ -2,6 +2,7 @@
 
 #include "util/FileHelpers.h"
 
+#include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
 #include <QtEndian>
@@ -16,7 +17,7 @@ constexpr quint16 kCursorType = 2;
 
 } // namespace
 
-std::optional<QCursor> LoadCursorFile(const QString &path)
+std::optional<QCursor> LoadCursorFile(const QString &path, qreal devicePixelRatio)
 {
     QByteArray bytes;
     if (ReadSmallRegularFile(path, 1 << 20, bytes) != 0)
@@ -30,16 +31,27 @@ std::optional<QCursor> LoadCursorFile(const QString &path)
     QImage image;
     if (!image.loadFromData(bytes, "ICO") || image.isNull())
         return std::nullopt;
-    const QPixmap pixmap = QPixmap::fromImage(image);
-    if (type != kCursorType)
-        return QCursor(pixmap);
-    // The first entry's hotspot, scaled to the picture Qt chose, kept inside it.
-    const uchar *entry = p + kDirectorySize;
-    const int entryWidth = entry[0] ? entry[0] : 256;
-    const int entryHeight = entry[1] ? entry[1] : 256;
-    const int x = qFromLittleEndian<quint16>(entry + 4) * image.width() / entryWidth;
-    const int y = qFromLittleEndian<quint16>(entry + 6) * image.height() / entryHeight;
-    return QCursor(pixmap, qBound(0, x, image.width() - 1), qBound(0, y, image.height() - 1));
+    // An icon's hotspot is its centre; a cursor's is the first entry's,
+    // scaled to the picture Qt chose and kept inside it.
+    int x = image.width() / 2, y = image.height() / 2;
+    if (type == kCursorType) {
+        const uchar *entry = p + kDirectorySize;
+        const int entryWidth = entry[0] ? entry[0] : 256;
+        const int entryHeight = entry[1] ? entry[1] : 256;
+        x = qBound(0, qFromLittleEndian<quint16>(entry + 4) * image.width() / entryWidth, image.width() - 1);
+        y = qBound(0, qFromLittleEndian<quint16>(entry + 6) * image.height() / entryHeight, image.height() - 1);
+    }
+    if (devicePixelRatio <= 1)
+        return QCursor(QPixmap::fromImage(image), x, y);
+    // The picture in device pixels. X11 takes the hotspot of such a picture
+    // in device pixels too; Wayland takes it in the surface's pixels and
+    // scales it itself.
+    const QSize size = (QSizeF(image.size()) * devicePixelRatio).toSize();
+    QPixmap scaled = QPixmap::fromImage(image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    scaled.setDevicePixelRatio(devicePixelRatio);
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return QCursor(scaled, x, y);
+    return QCursor(scaled, qRound(x * devicePixelRatio), qRound(y * devicePixelRatio));
 }
 
 } // namespace glyphpress

@@ -233,7 +233,7 @@ void Form1::Form_Load()
     const QString hand = folder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(102, [&] { return PathExists(hand); })) {
         trap.step(104, [&] {
-            const std::optional<QCursor> cursor = LoadCursorFile(hand);
+            const std::optional<QCursor> cursor = LoadCursorFile(hand, devicePixelRatioF());
             if (!cursor)
                 glyphpress::raise(ErrInvalidPicture);
             m_pointer.setCustomImage(*cursor);
@@ -305,7 +305,8 @@ void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
 {
     // The drag pointer is read from disk at every row click; without the file
     // the reorder works all the same.
-    if (const std::optional<QCursor> drag = LoadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico")))
+    if (const std::optional<QCursor> drag = LoadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico"),
+                                                           ListView1->devicePixelRatioF()))
         ListView1->viewport()->setCursor(*drag);
     m_files->setTravellingRow(item);
 }

@@ -1,3 +1,4 @@
+#include "app/CursorFile.h"
 #include "app/ProgressBar.h"
 #include "samples/SampleFiles.h"
 #include "tests/support/FakeContext.h"
@@ -64,6 +65,8 @@ private slots:
     void fifosNeverHangTheWindow_data();
     void fifosNeverHangTheWindow();
     void pointerShowsTheHandOverButtons();
+    void pointersFollowTheScaleFactor_data();
+    void pointersFollowTheScaleFactor();
 
 private:
     QPoint rowCenter(Form1 &f, int position) const;
@@ -706,6 +709,32 @@ void TestMainWindow::pointerShowsTheHandOverButtons()
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
     moveOver(f.ListView1->viewport(), QPoint(100, 100));
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
+}
+
+void TestMainWindow::pointersFollowTheScaleFactor_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<qreal>("ratio");
+    QTest::addColumn<QSize>("pixels");
+    QTest::addColumn<QPoint>("hotspot");  // in device pixels, as X11 takes it
+    QTest::newRow("hand at 1") << "HAND-M.CUR" << 1.0 << QSize(32, 32) << QPoint(9, 0);
+    QTest::newRow("hand at 1.5") << "HAND-M.CUR" << 1.5 << QSize(48, 48) << QPoint(14, 0);
+    QTest::newRow("hand at 2") << "HAND-M.CUR" << 2.0 << QSize(64, 64) << QPoint(18, 0);
+    QTest::newRow("drag at 1.5") << "drag.ico" << 1.5 << QSize(48, 48) << QPoint(24, 24);
+}
+
+void TestMainWindow::pointersFollowTheScaleFactor()
+{
+    QFETCH(QString, file);
+    QFETCH(qreal, ratio);
+    QFETCH(QSize, pixels);
+    QFETCH(QPoint, hotspot);
+    const std::optional<QCursor> cursor = LoadCursorFile(TESTS_SOURCE_DIR "/../app/images/" + file, ratio);
+    QVERIFY(cursor);
+    QCOMPARE(cursor->pixmap().size(), pixels);
+    QCOMPARE(cursor->pixmap().devicePixelRatio(), ratio);
+    QCOMPARE(cursor->pixmap().deviceIndependentSize(), QSizeF(32, 32));  // the same size as everything else
+    QCOMPARE(cursor->hotSpot(), hotspot);
 }
 
 QTEST_MAIN(TestMainWindow)
