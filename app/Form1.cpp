@@ -150,6 +150,7 @@ void Form1::createControls()
     place(Option1, 240, 300, 3615, 255);
     Frame4 = new QFrame(Frame3);
     Frame4->setObjectName(QStringLiteral("Frame4"));
+    Frame4->setAccessibleName(QStringLiteral("Folder for the results"));
     place(Frame4, 480, 510, 6840, 810);
     Text1 = new QLineEdit(Frame4);
     Text1->setObjectName(QStringLiteral("Text1"));

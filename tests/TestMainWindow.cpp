@@ -225,6 +225,7 @@ void TestMainWindow::everyControlHasAnAccessibleName()
     QCOMPARE(name(f.Text1), QStringLiteral("Output folder"));
     QCOMPARE(name(f.PushButton7), QStringLiteral("Choose output folder"));
     QCOMPARE(name(f.ProgressBar1), QStringLiteral("Conversion progress"));
+    QCOMPARE(name(f.Frame4), QStringLiteral("Folder for the results"));
     // The rest are named by their captions, which stay as they are.
     QCOMPARE(name(f.PushButton1), QStringLiteral("Add TXT File(s)"));
     QCOMPARE(name(f.PushButton4), QStringLiteral("Add All TXT File(s) In Folder"));
