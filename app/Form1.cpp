@@ -63,6 +63,11 @@ const QString kListToolTip = QStringLiteral(
 
 } // namespace
 
+QString Form1Location(const char *procedure)
+{
+    return QStringLiteral("in Glyphpress2021/08/31.Form1.") + QLatin1String(procedure) + QLatin1Char(' ');
+}
+
 StartupEnvironment ProgramEnvironment()
 {
     return {QCoreApplication::applicationDirPath(), QLatin1String(kHomePage), [] {
@@ -348,22 +353,22 @@ void Form1::Text1_Change()
 
 void Form1::PushButton2_Click()
 {
-    m_batch->convertList();
+    m_batch->convertList(Form1Location("PushButton2_Click"));
 }
 
 void Form1::PushButton1_Click()
 {
-    AddFilesViaOpenDialog(*m_context);
+    AddFilesViaOpenDialog(*m_context, Form1Location("PushButton1_Click"));
 }
 
 void Form1::PushButton4_Click()
 {
-    AddAllFilesOfExtension(*m_context);
+    AddAllFilesOfExtension(*m_context, Form1Location("PushButton4_Click"));
 }
 
 void Form1::PushButton7_Click()
 {
-    PickOutputFolder(*m_context);
+    PickOutputFolder(*m_context, Form1Location("PushButton7_Click"));
 }
 
 bool Form1::ListView1_OLEDragOver(const QMimeData *data)

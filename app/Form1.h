@@ -39,6 +39,10 @@ struct StartupEnvironment {
     std::function<int()> draw;
 };
 
+// The location text of a handler of the main window, as the error report
+// shows it: "in Glyphpress2021/08/31.Form1.<procedure> ".
+QString Form1Location(const char *procedure);
+
 // The environment of the running program: the executable's folder, the
 // home page the build names, a draw seeded from the seconds since midnight.
 StartupEnvironment ProgramEnvironment();

@@ -42,7 +42,7 @@ void BatchDriver::abandon()
     m_converter.discard();
 }
 
-void BatchDriver::convertList()
+void BatchDriver::convertList(const QString &location)
 {
     if (m_converting)  // 100
         return;
@@ -51,7 +51,7 @@ void BatchDriver::convertList()
     SaveOptions &options = m_context.saveOptions;
     ProgressSink &bar = m_context.progress;
     StopRequest &stop = m_context.stop;
-    ErrorTrap trap(prompts, Form1Location("PushButton2_Click"));
+    ErrorTrap trap(prompts, location);
     auto show = [&](const QString &text) {
         prompts.messageBox(text, QString(), Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::Answer::Ok);
     };

@@ -40,8 +40,9 @@ public:
     // Converts the whole list; returns when the batch is done or stopped
     // (the context's stop request: the row being converted is ended and
     // left unmarked, later rows are not reached). A second call while a
-    // batch runs returns at once.
-    void convertList();
+    // batch runs returns at once. A failing step is reported under location
+    // (the name of the window's handler that runs the batch).
+    void convertList(const QString &location);
     bool converting() const { return m_converting; }
     // The window is closing (its stop request says so): the converter file
     // goes at once, before the running conversion has been ended.

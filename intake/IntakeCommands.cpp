@@ -39,10 +39,10 @@ QString ComposeDialogResult(const QStringList &picked)
     return result;
 }
 
-void AddFilesViaOpenDialog(CommandContext &context)
+void AddFilesViaOpenDialog(CommandContext &context, const QString &location)
 {
     Prompts &prompts = context.prompts;
-    ErrorTrap trap(prompts, Form1Location("PushButton1_Click"));
+    ErrorTrap trap(prompts, location);
     const QString title = QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files");  // 104-110
     const QString filter = QStringLiteral("Text Files (*.txt)");
     QString fileName;
@@ -88,11 +88,12 @@ QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt,
     return chosen;
 }
 
-void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern, bool trapped)
+void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
+                      const WalkFailures &failures)
 {
-    ErrorTrap trap(context.prompts, Form1Location("PushButton4_Click"));
+    ErrorTrap trap(context.prompts, failures.location);
     auto step = [&](int line, auto &&action) {
-        if (trapped) {
+        if (failures.reported()) {
             trap.step(line, action);
         } else {
             try {
@@ -130,10 +131,10 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
     step(132, [&] { context.files.appendRows(rows); });
 }
 
-void AddAllFilesOfExtension(CommandContext &context)
+void AddAllFilesOfExtension(CommandContext &context, const QString &location)
 {
     Prompts &prompts = context.prompts;
-    ErrorTrap trap(prompts, Form1Location("PushButton4_Click"));
+    ErrorTrap trap(prompts, location);
     QString answer;
     trap.step(100, [&] {
         answer = prompts.inputBox(QStringLiteral("Enter file extension to load:\r\r(* for all files, txt for all txt "
@@ -155,16 +156,16 @@ void AddAllFilesOfExtension(CommandContext &context)
     trap.step(333, [&] { context.settings.write(SettingKey::LastFolder, folder); });
     trap.step(114, [&] { context.busyPointer.setBusy(true); });
     FolderScan scan(prompts);
-    AppendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, true);
+    AppendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, WalkFailures::reportedAt(location));
     if (context.stop.closing())
         return;
     trap.step(138, [&] { context.busyPointer.setBusy(false); });
 }
 
-void PickOutputFolder(CommandContext &context)
+void PickOutputFolder(CommandContext &context, const QString &location)
 {
     Prompts &prompts = context.prompts;
-    ErrorTrap trap(prompts, Form1Location("PushButton7_Click"));
+    ErrorTrap trap(prompts, location);
     QString chosen;
     trap.step(100, [&] {
         chosen = BrowseForFolder(prompts, context.owner, QStringLiteral("Please select folder:"),
@@ -217,7 +218,7 @@ void AddDroppedPaths(CommandContext &context, const QStringList &paths)
         }
         // Every dropped folder is walked on its own.
         FolderScan scan(context.prompts);
-        AppendFolderTree(context, scan, p, QStringLiteral("*.*"), false);
+        AppendFolderTree(context, scan, p, QStringLiteral("*.*"), WalkFailures::skipped());
     }
 }
 

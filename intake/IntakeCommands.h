@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <utility>
+
 class QMimeData;
 class QWidget;
 
@@ -12,13 +14,16 @@ struct CommandContext;
 class FolderScan;
 class Prompts;
 
+// The commands below report a failing step under location: the name of the
+// window's handler that runs them.
+
 // "Add TXT File(s)": the open dialog; every picked file becomes a row.
-void AddFilesViaOpenDialog(CommandContext &context);
+void AddFilesViaOpenDialog(CommandContext &context, const QString &location);
 // "Add All TXT File(s) In Folder": asks for an extension and a folder, then
 // appends every qualifying file of that folder tree.
-void AddAllFilesOfExtension(CommandContext &context);
+void AddAllFilesOfExtension(CommandContext &context, const QString &location);
 // "...": picks the output folder into the text box, with a trailing "/".
-void PickOutputFolder(CommandContext &context);
+void PickOutputFolder(CommandContext &context, const QString &location);
 
 // The folder picker: the chosen folder without a trailing "/" (except "/"
 // itself), or the empty string on cancel or for a path of 4096 bytes or more.
@@ -36,11 +41,21 @@ bool OffersFileList(const QMimeData *data);
 QStringList DroppedPaths(const QMimeData *data);
 void AddDroppedPaths(CommandContext &context, const QStringList &paths);
 
+// What a failing step of a folder walk does: reported under the running
+// command's location (add-all), or the item skipped without a word (a drop
+// has no report of its own).
+struct WalkFailures {
+    static WalkFailures reportedAt(QString location) { return {std::move(location)}; }
+    static WalkFailures skipped() { return {}; }
+    bool reported() const { return !location.isEmpty(); }
+    QString location;
+};
+
 // Appends every qualifying file of a folder tree, breadth-first by depth:
 // names matching the pattern, not starting with "~", whose attribute word is
 // not exactly hidden and archive (34). A stop by the user ends the walk at its
 // next step and lists the files found so far; closing lists nothing.
 void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
-                      bool trapped);
+                      const WalkFailures &failures);
 
 } // namespace glyphpress

@@ -23,6 +23,13 @@
 
 using namespace glyphpress;
 
+namespace {
+
+// Where the commands run here report a failing step.
+const QString kLocation = QStringLiteral("in TestFolderScan ");
+
+} // namespace
+
 class TestFolderScan : public QObject {
     Q_OBJECT
 
@@ -209,7 +216,7 @@ void TestFolderScan::linkLoopListsEachFileOnce()
     QVERIFY(QFile::link(r() + "a", r() + "a/self"));
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows, QStringList({r() + "top.txt", r() + "a/inner.txt"}));
 }
 
@@ -263,7 +270,7 @@ void TestFolderScan::unusualNamesSurviveUnchanged()
     }
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*", true);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows.size(), names.size());
     QList<QByteArray> back;
     for (const QString &row : fx.rows) {
@@ -284,13 +291,13 @@ void TestFolderScan::addAllShowsTheBusyPointerWhileScanning()
     make("a.txt");
     FakeContext fx;
     fx.prompts.inputs << "txt" << m_root->path();
-    AddAllFilesOfExtension(fx.context);
+    AddAllFilesOfExtension(fx.context, kLocation);
     QCOMPARE(fx.busy, QList<bool>({true, false}));
     QCOMPARE(fx.rows, QStringList({r() + "a.txt"}));
     // Cancelled at the folder picker: the pointer is never touched.
     FakeContext cancelled;
     cancelled.prompts.inputs << "txt";
-    AddAllFilesOfExtension(cancelled.context);
+    AddAllFilesOfExtension(cancelled.context, kLocation);
     QVERIFY(cancelled.busy.isEmpty());
 }
 
@@ -310,7 +317,7 @@ void TestFolderScan::hostileTreeGivesOnlyRegularFilesUnderRealPaths()
 
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows, QStringList({r() + "linked.txt", r() + "top.txt", r() + "out/outer.txt", r() + "a/deep/inner.txt"}));
     QCOMPARE(scan.GetFiles(r(), "*"), QStringList({"linked.txt", "top.txt"}));
 }
@@ -381,13 +388,13 @@ void TestFolderScan::closingStopsTheWalk()
     FakeContext fx;
     FolderScan scan(fx.prompts, lister);
     QTimer::singleShot(0, [&] { fx.stop.requestClose(); });  // during the walk's first yield
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QVERIFY(fx.rows.isEmpty());
     QCOMPARE(listed, 0);
     // Not closing: the same walk lists every folder.
     FakeContext open;
     FolderScan full(open.prompts, lister);
-    AppendFolderTree(open.context, full, m_root->path(), "*.txt", true);
+    AppendFolderTree(open.context, full, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(open.rows.size(), 30);
 }
 
@@ -405,7 +412,7 @@ void TestFolderScan::userStopKeepsTheFilesListedSoFar()
         return ListFolder(folder, entries, foldersOnly);
     };
     FolderScan scan(fx.prompts, lister);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", true);
+    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     // The root, d0 and d1 were listed (the root holds no text).
     QCOMPARE(fx.rows, QStringList({m_root->path() + "/d0/f.txt", m_root->path() + "/d1/f.txt"}));
     QCOMPARE(filesListed, 3);

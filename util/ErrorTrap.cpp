@@ -5,11 +5,6 @@
 
 namespace glyphpress {
 
-QString Form1Location(const char *procedure)
-{
-    return QStringLiteral("in Glyphpress2021/08/31.Form1.") + QLatin1String(procedure) + QLatin1Char(' ');
-}
-
 QString ErrorReportText(const QString &location, const AppError &error, int line)
 {
     return error.description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line)

@@ -13,15 +13,15 @@ class Prompts;
 // screenshot to the support address.
 QString ErrorReportText(const QString &location, const AppError &error, int line);
 
-// The location text of a command of the main window, as the report shows it:
-// "in Glyphpress2021/08/31.Form1.<procedure> ".
-QString Form1Location(const char *procedure);
-
 // Shows the error report ("Application Error", warning icon, OK) and returns
 // when the user has closed it.
 void ReportError(Prompts &prompts, const QString &location, const AppError &error, int line);
 
-// Runs the numbered steps of one command. An error raised inside a step is
+// Runs the numbered steps of one command. The step numbers are fixed numbers
+// of the error report (users quote them to support), not an order: a command
+// may run its steps in any order, and a number may be skipped or repeated.
+// The location is the command's name as the report shows it, handed down by
+// whoever runs the command. An error raised inside a step is
 // reported with the command's location and the step's number, and the command
 // goes on with its next step. An error raised while the test of a
 // conditional step is evaluated is reported too, and the test then counts as
