@@ -120,19 +120,24 @@ void BatchDriver::convertList(const QString &location)
             const QString target = names.claim(output);
             // The converter is started with an argument vector, so quotes or
             // spaces inside a path never change which files it reads and writes.
-            std::optional<qint32> status;  // none when the step failed (and was reported)
+            std::optional<RunResult> run;  // none when the step failed (and was reported)
             trap.step(162, [&] {
-                status = RunAndWait(m_converter.path(), {input, target}, &bar, bar.Text(),
-                                    static_cast<qint32>(RoundHalfEven(bar.Value())), files.rowCount(), &stop);
+                RunRequest request{m_converter.path(), {input, target}};
+                request.bar = &bar;
+                request.caption = bar.Text();
+                request.value = static_cast<qint32>(RoundHalfEven(bar.Value()));
+                request.count = files.rowCount();
+                request.stop = &stop;
+                run = RunAndWait(request);
             });
-            if (status == 0) {
+            if (run && run->succeeded()) {
                 names.written(target);
-            } else if (stop.requested()) {
+            } else if (run && run->stopped) {
                 // Ended by the stop: the row is neither done nor failed.
                 --tally.finished;
                 break;
             } else {
-                fail(i, status ? FailureReason(*status) : QString());
+                fail(i, run ? FailureReason(*run) : QString());
             }
         }
         tally.stopped = stop.requested();

@@ -1,24 +1,28 @@
 #include "convert/FailureReason.h"
 
+#include "convert/RunAndWait.h"
+#include "renderer/ExitStatus.h"
+
 namespace glyphpress {
 
-QString FailureReason(qint32 status)
+QString FailureReason(const RunResult &run)
 {
-    if (status < 0)
+    using rasterline::ExitStatus;
+    if (!run.started)
         return QStringLiteral("the converter could not be started");
-    switch (status) {
-    case 2:
+    switch (ExitStatus(run.exitStatus)) {
+    case ExitStatus::InputUnreadable:
         return QStringLiteral("the file could not be read");
-    case 3:
+    case ExitStatus::NothingToDraw:
         return QStringLiteral("the text is empty");
-    case 4:
+    case ExitStatus::ImageTooLarge:
         return QStringLiteral("the image would be too large");
-    case 5:
+    case ExitStatus::OutputNotWritable:
         return QStringLiteral("the PNG could not be written");
-    case 6:
+    case ExitStatus::NoFont:
         return QStringLiteral("no usable font");
     default:
-        return QStringLiteral("the converter failed (status %1)").arg(status);
+        return QStringLiteral("the converter failed (status %1)").arg(run.exitStatus);
     }
 }
 

@@ -26,9 +26,11 @@ namespace glyphpress {
 
 namespace {
 
-qint32 startFailure(int err)
+RunResult notStarted(int err)
 {
-    return ErrorNumberFromErrno(err) + kStartFailureBase;
+    RunResult result;
+    result.errorNumber = ErrorNumberFromErrno(err);
+    return result;
 }
 
 // A started child: its pid and a pidfd that turns readable when it ends.
@@ -114,16 +116,18 @@ void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32
     Yield();
 }
 
-qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
-                  qint32 value, qint32 count, const StopRequest *stop, WaitTiming timing)
+RunResult RunAndWait(const RunRequest &request)
 {
-    auto isCancelled = [stop] { return stop && stop->requested(); };
-    if (isCancelled())
-        return startFailure(EINTR);
+    auto isStopped = [&request] { return request.stop && request.stop->requested(); };
+    if (isStopped()) {
+        RunResult result = notStarted(EINTR);
+        result.stopped = true;
+        return result;
+    }
 
     std::vector<QByteArray> args;
-    args.push_back(EncodePath(program));
-    for (const QString &a : arguments)
+    args.push_back(EncodePath(request.program));
+    for (const QString &a : request.arguments)
         args.push_back(EncodePath(a));
     std::vector<char *> argv;
     for (QByteArray &a : args)
@@ -138,33 +142,38 @@ qint32 RunAndWait(const QString &program, const QStringList &arguments, Progress
     const int err = ::posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
-        return startFailure(err);
+        return notStarted(err);
     // Should the program be ended by a signal while this runs, the child ends too.
     RemoveOnSignal::watchChild(child.pid);
     // A pidfd turns readable when the child ends (glibc's own wrapper lacks C linkage in Debian 12).
     child.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
 
+    RunResult result;
+    result.started = true;
+    ProgressSink *bar = request.bar;
     int round = 0;
     for (;;) {
-        child.waitRound(timing.roundMs);
+        child.waitRound(request.timing.roundMs);
         Yield();
         if (bar) {
             Yield();
             ++round;
-            ShowLongRun(*bar, caption, value, count, round);
+            ShowLongRun(*bar, request.caption, request.value, request.count, round);
             Yield();
         }
         Yield();
         if (child.ended)
             break;
-        if (isCancelled()) {
+        if (isStopped()) {
             child.end();
+            result.stopped = true;
             break;
         }
     }
     if (bar)
-        bar->setText(caption.isEmpty() ? QStringLiteral("Progress Bar") : caption);
-    return child.ended ? child.status : 0;
+        bar->setText(request.caption.isEmpty() ? QStringLiteral("Progress Bar") : request.caption);
+    result.exitStatus = child.status;
+    return result;
 }
 
 } // namespace glyphpress

@@ -9,27 +9,50 @@ namespace glyphpress {
 
 class ProgressSink;
 
-// Added to the error number when a program cannot be started.
-constexpr qint32 kStartFailureBase = -2147221504;
-
 struct WaitTiming {
     int roundMs = 100;  // the longest one round waits for the program's end
 };
 
-// Starts a program with its arguments (an argument vector: nothing is split
-// or re-quoted) and waits until it has ended, in rounds that wait up to
-// roundMs each for its end while the window's events are processed. With a
-// progress bar, from round 50 on the caption reads "<caption>, Please wait.. N"
-// and every 150 rounds the value is nudged forward within this file's share
-// of the bar; the caption given comes back at the end. Returns the program's
-// exit status, or the error number plus kStartFailureBase when it cannot be
-// started (53 when the program file does not exist, 70 when it cannot be
-// executed). When a stop is requested (the user's, or the window closing) the
-// wait ends within one round: the program is asked to end (SIGTERM), given up to
-// two seconds, then killed. Should a signal end this process meanwhile, the
-// program is ended the same way.
-qint32 RunAndWait(const QString &program, const QStringList &arguments, ProgressSink *bar, const QString &caption,
-                  qint32 value, qint32 count, const StopRequest *stop = nullptr, WaitTiming timing = {});
+// One program to run and wait for: its arguments (an argument vector:
+// nothing is split or re-quoted), and where its progress shows.
+struct RunRequest {
+    QString program = {};
+    QStringList arguments = {};
+    // With a bar, from round 50 on the caption reads "<caption>, Please wait..
+    // N" and every 150 rounds the value is nudged forward within this file's
+    // share of the bar (value, of count files); the caption comes back at
+    // the end.
+    ProgressSink *bar = nullptr;
+    QString caption = {};
+    qint32 value = 0;
+    qint32 count = 0;
+    // When a stop is requested (the user's, or the window closing) the wait
+    // ends within one round: the program is asked to end (SIGTERM), given up
+    // to two seconds, then killed.
+    const StopRequest *stop = nullptr;
+    WaitTiming timing = {};
+};
+
+// How a run ended.
+struct RunResult {
+    // Whether the program was started; when not, the error number (53 when
+    // the program file does not exist, 70 when it cannot be executed).
+    bool started = false;
+    qint32 errorNumber = 0;
+    // The program's exit status; 128 plus the signal's number when a signal
+    // ended it.
+    int exitStatus = 0;
+    // Whether the run was cut short (or never started) by a stop request.
+    bool stopped = false;
+
+    bool succeeded() const { return started && !stopped && exitStatus == 0; }
+};
+
+// Starts the program and waits until it has ended, in rounds that wait up to
+// timing.roundMs each for its end while the window's events are processed.
+// Should a signal end this process meanwhile, the program is ended the same
+// way a stop ends it.
+RunResult RunAndWait(const RunRequest &request);
 
 // The long-run caption and the nudge, one round at a time (round counter
 // from 1). Exposed for the arithmetic's tests.

@@ -27,20 +27,20 @@ int AttributeWord(const QString &name, const struct stat &own, const struct stat
     return word;
 }
 
-qint32 StatEntry(int dirFd, const char *name, EntryStatus &status)
+OptionalError StatEntry(int dirFd, const char *name, EntryStatus &status)
 {
     if (::fstatat(dirFd, name, &status.own, AT_SYMLINK_NOFOLLOW) != 0)
-        return ErrorNumberFromErrno(errno);
+        return errorFromErrno(errno);
     status.isLink = S_ISLNK(status.own.st_mode);
     status.targetExists = status.isLink && ::fstatat(dirFd, name, &status.target, 0) == 0;
-    return 0;
+    return std::nullopt;
 }
 
 int GetAttributes(const QString &path)
 {
     EntryStatus status;
-    if (const qint32 number = StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
-        raise(number);
+    if (const OptionalError error = StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
+        throw ErrorRaised(*error);
     return status.attributeWord(GetFileName(WithoutTrailingSlash(path)));
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/AppError.h"
+
 #include <QString>
 
 #include <sys/stat.h>
@@ -36,8 +38,8 @@ struct EntryStatus {
 };
 
 // Reads an entry's status, relative to a folder's descriptor (AT_FDCWD for a
-// path); 0, or the error number when the entry itself cannot be read.
-qint32 StatEntry(int dirFd, const char *name, EntryStatus &status);
+// path); the error when the entry itself cannot be read.
+OptionalError StatEntry(int dirFd, const char *name, EntryStatus &status);
 
 // Reads the word of a path; raises the read's error.
 int GetAttributes(const QString &path);

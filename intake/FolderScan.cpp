@@ -51,7 +51,7 @@ FolderInfo folderInfo(const QString &path)
 {
     FolderInfo info;
     EntryStatus status;
-    if (StatEntry(AT_FDCWD, EncodePath(path).constData(), status) != 0)
+    if (StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
         return info;
     const struct stat &what = status.effective();
     info.isFolder = S_ISDIR(what.st_mode);
@@ -63,23 +63,23 @@ FolderInfo folderInfo(const QString &path)
 
 } // namespace
 
-qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
+OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
 {
     entries.clear();
     const UniqueFd fd(::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
-        return ErrorNumberFromErrno(errno);
+        return errorFromErrno(errno);
     if (OnVirtualFileSystem(fd.get()))
-        return 0;
+        return std::nullopt;
     // getdents64 into one buffer kept by the thread: opendir's buffer per
     // folder costs an allocation and a heap consolidation every time.
     thread_local std::vector<char> buffer(64 * 1024);
-    qint32 failure = 0;
+    OptionalError failure;
     int searchable = -1;  // looked up at the first regular file
     for (;;) {
         const ssize_t n = ::getdents64(fd.get(), buffer.data(), buffer.size());
         if (n < 0) {
-            failure = ErrorNumberFromErrno(errno);
+            failure = errorFromErrno(errno);
             break;
         }
         if (n == 0)
@@ -104,7 +104,7 @@ qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, b
                 // Folders need their identity and attribute word; links and
                 // unknown types their target.
                 EntryStatus status;
-                if (StatEntry(fd.get(), name, status) == 0) {
+                if (!StatEntry(fd.get(), name, status)) {
                     const struct stat &what = status.effective();
                     e.isLink = status.isLink;
                     if (S_ISDIR(what.st_mode)) {
@@ -237,8 +237,9 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
             continue;
         std::vector<DirectoryEntry> listing;
-        if (const qint32 number = m_lister(f, listing, true)) {
+        if (const OptionalError error = m_lister(f, listing, true)) {
             // 138-148: permission denied and path not found drop the folder.
+            const qint32 number = error->number;
             if (number == ErrPermissionDenied || number == ErrPathNotFound || number == ErrFileNotFound)
                 folders.removeOne(f);
             continue;
@@ -285,10 +286,10 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
 {
     const QString base = WithTrailingSlash(folder);
     std::vector<DirectoryEntry> listing;
-    if (const qint32 number = m_lister(base, listing, false)) {
-        if (number == ErrFileNotFound || number == ErrPathNotFound)
+    if (const OptionalError error = m_lister(base, listing, false)) {
+        if (error->number == ErrFileNotFound || error->number == ErrPathNotFound)
             return {};
-        raise(number);
+        throw ErrorRaised(*error);
     }
     std::vector<FoundFile> out;
     out.reserve(100);
@@ -307,7 +308,7 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
         if (!dirFd)
             dirFd.reset(::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         EntryStatus status;
-        if (!dirFd || StatEntry(dirFd.get(), EncodePath(d.name).constData(), status) != 0)
+        if (!dirFd || StatEntry(dirFd.get(), EncodePath(d.name).constData(), status))
             continue;
         // Only regular files: never a folder, a FIFO, a socket, a device, or a
         // link that leads nowhere.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/AppError.h"
 #include "util/StopRequest.h"
 
 #include <QElapsedTimer>
@@ -30,13 +31,12 @@ struct DirectoryEntry {
 };
 
 // Lists a folder ("." and ".." left out; only its folders when foldersOnly),
-// sorted by name without regard to case; returns 0 or the error number of the
-// failure. A folder on one of the kernel's virtual file systems (proc, sysfs,
+// sorted by name without regard to case; returns the failure, if any. A folder on one of the kernel's virtual file systems (proc, sysfs,
 // cgroup, devpts, debugfs and the like) lists as empty: it holds no user's
 // files, and its entries come and go with processes.
 using FolderLister =
-    std::function<qint32(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
-qint32 ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
+    std::function<OptionalError(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
+OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
 
 // A file found by GetFiles, and whether its attribute word is exactly hidden
 // and archive (34), which the intake commands skip.

@@ -96,11 +96,7 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
         if (failures.reported()) {
             trap.step(line, action);
         } else {
-            try {
-                action();
-            } catch (const ErrorRaised &) {
-                // A drop has no report of its own: the item is skipped.
-            }
+            IgnoringErrors(action);  // a drop has no report of its own: the item is skipped
         }
     };
     StopRequest::Running running(context.stop);

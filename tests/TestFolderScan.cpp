@@ -195,9 +195,9 @@ void TestFolderScan::unlistableFoldersRemovedSiblingsStay()
     // A listing seam: "b" is refused for permission, "d" has vanished.
     auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
         if (folder == r() + "b/")
-            return qint32(ErrPermissionDenied);
+            return OptionalError(AppError::fromNumber(ErrPermissionDenied));
         if (folder == r() + "d/")
-            return qint32(ErrFileNotFound);
+            return OptionalError(AppError::fromNumber(ErrFileNotFound));
         return ListFolder(folder, entries, foldersOnly);
     };
     ScriptedPrompts prompts;
@@ -361,7 +361,7 @@ void TestFolderScan::unsearchableFolderGivesNoFiles()
 void TestFolderScan::virtualFileSystemsAreNotEntered()
 {
     std::vector<DirectoryEntry> entries;
-    QCOMPARE(ListFolder("/proc", entries, false), 0);
+    QVERIFY(!ListFolder("/proc", entries, false));
     QVERIFY(entries.empty());
     ScriptedPrompts prompts;
     FolderScan scan(prompts);
@@ -372,7 +372,7 @@ void TestFolderScan::virtualFileSystemsAreNotEntered()
     QCOMPARE(folders, QStringList({"/proc/"}));
     // An ordinary folder still lists.
     make("plain.txt");
-    QCOMPARE(ListFolder(m_root->path(), entries, false), 0);
+    QVERIFY(!ListFolder(m_root->path(), entries, false));
     QCOMPARE(entries.size(), size_t(1));
 }
 

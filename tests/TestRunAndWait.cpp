@@ -1,4 +1,5 @@
 #include "convert/RunAndWait.h"
+#include "tests/support/TempTree.h"
 #include "util/ProgressSink.h"
 
 #include <QElapsedTimer>
@@ -63,30 +64,27 @@ private slots:
 
 void TestRunAndWait::programThatCannotStart_data()
 {
-    QTest::addColumn<QString>("kind");
+    // The program file's bytes (none: no file) and the error number.
+    QTest::addColumn<QByteArray>("content");
     QTest::addColumn<int>("expected");
-    QTest::newRow("does not exist") << "missing" << -2147221451;  // 53
-    QTest::newRow("not executable") << "plain" << -2147221434;    // 70
+    QTest::newRow("does not exist") << QByteArray() << 53;
+    QTest::newRow("not executable") << QByteArray("#!/bin/sh\n") << 70;
 }
 
 void TestRunAndWait::programThatCannotStart()
 {
-    QFETCH(QString, kind);
+    QFETCH(QByteArray, content);
     QFETCH(int, expected);
-    QTemporaryDir dir;
-    QString program = dir.filePath("nope");
-    if (kind == "plain") {
-        QFile f(program);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner);
-    }
+    TempTree dir;
+    const QString program = content.isNull() ? dir.at("nope") : dir.file("nope", content);  // made without x bits
     RecordingSink bar;
     QElapsedTimer t;
     t.start();
     // Rounds of ten seconds: any round waited would show.
-    QCOMPARE(RunAndWait(program, {}, &bar, "cap", 25, 4, nullptr, WaitTiming{10000}), expected);
+    const RunResult r = RunAndWait(
+        {.program = program, .bar = &bar, .caption = "cap", .value = 25, .count = 4, .timing = WaitTiming{10000}});
+    QVERIFY(!r.started);
+    QCOMPARE(r.errorNumber, expected);
     QVERIFY(t.elapsed() < 5000);
     QVERIFY(bar.texts.isEmpty() && bar.values.isEmpty());
 }
@@ -94,13 +92,13 @@ void TestRunAndWait::programThatCannotStart()
 void TestRunAndWait::exitStatusAndCaptionRestored()
 {
     RecordingSink bar;
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 7"}, &bar, "Processing: a.txt", 50, 2), 7);
+    QCOMPARE(RunAndWait({"/bin/sh", {"-c", "exit 7"}, &bar, "Processing: a.txt", 50, 2}).exitStatus, 7);
     QCOMPARE(bar.texts, QStringList({"Processing: a.txt"}));  // never extended, given caption back
     QVERIFY(bar.values.isEmpty());
     RecordingSink empty;
-    QCOMPARE(RunAndWait("/bin/true", {}, &empty, "", 0, 1), 0);
+    QCOMPARE(RunAndWait({"/bin/true", {}, &empty, "", 0, 1}).exitStatus, 0);
     QCOMPARE(empty.texts, QStringList({"Progress Bar"}));
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 3"}, nullptr, "", 0, 1), 3);  // no bar: only the wait
+    QCOMPARE(RunAndWait({"/bin/sh", {"-c", "exit 3"}}).exitStatus, 3);  // no bar: only the wait
 }
 
 void TestRunAndWait::nudgeStepByCount_data()
@@ -182,8 +180,14 @@ void TestRunAndWait::shortRoundsAgainstARealProcess()
             f.open(QIODevice::WriteOnly);
         }
     };
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done", "sh", flag}, &bar, caption, 50,
-                        2, nullptr, WaitTiming{2}),
+    QCOMPARE(RunAndWait({.program = "/bin/sh",
+                         .arguments = {"-c", "while [ ! -e \"$1\" ]; do sleep 0.01; done", "sh", flag},
+                         .bar = &bar,
+                         .caption = caption,
+                         .value = 50,
+                         .count = 2,
+                         .timing = WaitTiming{2}})
+                 .exitStatus,
              0);
     QVERIFY(bar.texts.size() > 2);
     QCOMPARE(bar.texts.first(), first);
@@ -197,7 +201,7 @@ void TestRunAndWait::firstCaptionAfterFiveSeconds()
 {
     // Real rounds of 100 ms: the first extended caption comes with round 50.
     RecordingSink bar;
-    QCOMPARE(RunAndWait("/bin/sleep", {"5.4"}, &bar, "Processing: slow.txt", 100, 1), 0);
+    QCOMPARE(RunAndWait({"/bin/sleep", {"5.4"}, &bar, "Processing: slow.txt", 100, 1}).exitStatus, 0);
     QVERIFY(bar.texts.size() >= 2);
     QCOMPARE(bar.texts.first(), QStringLiteral("Processing: slow.txt, Please wait.. 0"));
     QVERIFY2(bar.textTimes.first() >= 4900, qPrintable(QString::number(bar.textTimes.first())));
@@ -224,7 +228,9 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     RecordingSink bar;
     // Once cancelled, the wait ends its program: asked first, killed when it
     // will not end within two seconds. Nothing runs on after the wait.
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &stop), status);
+    const RunResult r = RunAndWait({"/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &stop});
+    QVERIFY(r.started && r.stopped);
+    QCOMPARE(r.exitStatus, status);
     QCOMPARE(bar.text, QStringLiteral("c"));
     QFile f(pidFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
@@ -235,8 +241,8 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     QVERIFY(!QFile::exists(pidFile + ".finished"));
     // A cancelled wait is that caller's alone: the next one waits for its program.
     StopRequest notStopped;
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notStopped), 4);
-    QCOMPARE(RunAndWait("/bin/sh", {"-c", "exit 5"}, nullptr, "", 0, 1), 5);
+    QCOMPARE(RunAndWait({"/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notStopped}).exitStatus, 4);
+    QCOMPARE(RunAndWait({"/bin/sh", {"-c", "exit 5"}}).exitStatus, 5);
 }
 
 QTEST_GUILESS_MAIN(TestRunAndWait)

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <exception>
+#include <optional>
 
 namespace glyphpress {
 
@@ -43,6 +44,28 @@ public:
 private:
     AppError m_error;
 };
+
+// What an operation that returns its failure instead of raising it gives:
+// nothing when it succeeded, else the error a report would show.
+using OptionalError = std::optional<AppError>;
+
+inline OptionalError errorFromErrno(int err)
+{
+    return AppError::fromNumber(ErrorNumberFromErrno(err));
+}
+
+// Runs an action whose raised error is deliberately dropped, where the
+// caller's contract says a failure changes nothing; true when it succeeded.
+template <typename F>
+bool IgnoringErrors(F &&action)
+{
+    try {
+        action();
+        return true;
+    } catch (const ErrorRaised &) {
+        return false;
+    }
+}
 
 [[noreturn]] inline void raise(qint32 number)
 {

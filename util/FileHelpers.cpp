@@ -136,11 +136,8 @@ void RemoveFileQuietly(const QString &path)
 {
     if (::unlink(native(path).constData()) == 0)
         return;
-    try {
-        ForceDeleteFile(path);
-    } catch (const ErrorRaised &) {
-        // KillFile never fails: a file that cannot go simply stays.
-    }
+    // KillFile never fails: a file that cannot go simply stays.
+    IgnoringErrors([&] { ForceDeleteFile(path); });
 }
 
 void ForceDeleteFile(const QString &path)
