@@ -9,6 +9,8 @@
 
 namespace glyphpress {
 
+class ErrorTrap;
+
 // How a batch went: its rows, how many were done (converted or not), how
 // many of those gave no PNG, and whether the user stopped it.
 struct BatchTally {
@@ -49,6 +51,16 @@ public:
     void abandon();
 
 private:
+    struct Batch;
+    enum class RowEnd { Done, Stopped };
+
+    // The batch once the list and the folder have passed their checks: the
+    // converter written out, every row, the closing message.
+    void convertRows(ErrorTrap &trap);
+    // One row: its progress, its output path, its conversion.
+    RowEnd convertRow(Batch &batch, int position);
+    void showMessage(const QString &text);
+
     CommandContext m_context;
     std::function<QByteArray()> m_converterBytes = EmbeddedConverter;
     bool m_converting = false;

@@ -7,14 +7,17 @@
 
 namespace glyphpress {
 
-QString OutputPathFor(const QString &source, bool saveToFolder, bool saveBesideSource, const QString &outputFolder,
-                      const QString &previous)
+QString OutputPathFor(const QString &source, SaveTarget target, const QString &outputFolder, const QString &previous)
 {
     const QString base = RemoveExtension(GetFileName(source));
-    if (saveToFolder)
+    switch (target) {
+    case SaveTarget::OutputFolder:
         return CleanPath(outputFolder + QLatin1Char('/') + base + QStringLiteral(".png"));
-    if (saveBesideSource)
+    case SaveTarget::BesideSource:
         return CleanPath(GetFilePath(source) + QLatin1Char('/') + base + QStringLiteral(".png"));
+    case SaveTarget::Unchosen:
+        break;
+    }
     return previous;
 }
 

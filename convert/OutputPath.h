@@ -4,12 +4,13 @@
 
 namespace glyphpress {
 
+// Where the PNGs of a batch go: the two save options, or neither chosen.
+enum class SaveTarget { OutputFolder, BesideSource, Unchosen };
+
 // The PNG path of one source file: the source's name without its last
-// extension, plus ".png", in the output folder (saveToFolder) or beside the
-// source (saveBesideSource). With neither option chosen the previous row's
-// output path stays.
-QString OutputPathFor(const QString &source, bool saveToFolder, bool saveBesideSource, const QString &outputFolder,
-                      const QString &previous);
+// extension, plus ".png", in the output folder or beside the source. With
+// neither option chosen the previous row's output path stays.
+QString OutputPathFor(const QString &source, SaveTarget target, const QString &outputFolder, const QString &previous);
 
 // The path with " (n)" before its extension: "name (2).png".
 QString NumberedOutputPath(const QString &path, int n);

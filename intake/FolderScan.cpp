@@ -211,6 +211,15 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         int &depth;
         ~LeaveLevel() { --depth; }
     } leave{m_depth};
+    bool stoppedEarly = false;
+    QStringList found = listChildren(folders, stoppedEarly);  // 100-148
+    if (stoppedEarly)
+        return;
+    descend(trap, found, folders, recurse);  // 150-160
+}
+
+QStringList FolderScan::listChildren(QStringList &folders, bool &stoppedEarly)
+{
     QStringList found;  // 100-104
     const QStringList entries = folders;  // removals do not disturb the visit
     for (const QString &f : entries) {     // 106
@@ -230,8 +239,10 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         if (f.size() >= kMaxFolderPath)    // 110
             continue;
         yieldToWindow();                   // 112-114
-        if (stopped())
-            return;
+        if (stopped()) {
+            stoppedEarly = true;
+            return found;
+        }
         // 116: the root is always entered, a hidden system folder never,
         // and a folder already entered through another path not again.
         if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
@@ -249,8 +260,10 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
             if (!d.isFolder)
                 continue;
             yieldToWindow();                        // 120
-            if (stopped())
-                return;
+            if (stopped()) {
+                stoppedEarly = true;
+                return found;
+            }
             if (d.name.size() >= kMaxFolderName)    // 124
                 continue;
             if (HasInvalidChars(d.name))            // 126-128
@@ -264,6 +277,11 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
             m_found.emplace(sub, d);
         }
     }
+    return found;
+}
+
+void FolderScan::descend(ErrorTrap &trap, QStringList &found, QStringList &folders, bool recurse)
+{
     trap.step(150, [&] {
         if (recurse && !found.isEmpty() && !stopped())
             GetSubDirectories2016(found, true);

@@ -2,11 +2,12 @@
 
 #include "renderer/FontSet.h"
 
+#include <fribidi.h>
+#include <harfbuzz/hb.h>
+
 #include <cstdint>
 #include <string_view>
 #include <vector>
-
-struct hb_buffer_t;
 
 namespace rasterline {
 
@@ -43,9 +44,37 @@ public:
     const std::vector<PlacedGlyph> &layout(std::string_view line);
 
 private:
+    // A segment on the complex path: its code points and what the layout
+    // learns of each, step by step.
+    struct ComplexSegment {
+        std::vector<FriBidiChar> chars;
+        std::vector<std::uint64_t> cellsBefore;  // cells before each character, and in all (n + 1)
+        std::vector<int> faces;
+        std::vector<hb_script_t> scripts;
+        std::vector<FriBidiLevel> levels;
+    };
+    // Characters of one level, face and script, shaped together.
+    struct Run {
+        std::size_t start;
+        std::size_t length;
+        int face;
+        FriBidiLevel level;
+        hb_script_t script;
+    };
+
     // Each lays out one segment from a column and returns the column after it.
     std::uint64_t layoutSimple(std::string_view segment, std::uint64_t column);
     std::uint64_t layoutComplex(std::string_view segment, std::uint64_t column);
+
+    // The steps of the complex path, in order: decode, faces and scripts,
+    // bidirectional levels, runs, visual order, shaping.
+    static ComplexSegment decode(std::string_view segment);
+    void assignFacesAndScripts(ComplexSegment &text);
+    static void assignBidiLevels(ComplexSegment &text);
+    static std::vector<Run> cutRuns(const ComplexSegment &text);
+    static void orderVisually(std::vector<Run> &runs);
+    // Places the glyphs of one run from a column; returns the column after it.
+    std::uint64_t shapeRun(const ComplexSegment &text, const Run &run, std::uint64_t column);
     double columnX(std::uint64_t column) const { return m_padding + double(column) * m_cell; }
 
     FontSet &m_fonts;

@@ -182,9 +182,9 @@ void TestPathsAndFiles::outputNames()
     QFETCH(QString, outputFolder);
     QFETCH(QString, inFolder);
     QFETCH(QString, besideSource);
-    QCOMPARE(OutputPathFor(source, true, false, outputFolder, QString()), inFolder);
-    QCOMPARE(OutputPathFor(source, false, true, outputFolder, QString()), besideSource);
-    QCOMPARE(OutputPathFor(source, false, false, outputFolder, QStringLiteral("/prev.png")), QStringLiteral("/prev.png"));
+    QCOMPARE(OutputPathFor(source, SaveTarget::OutputFolder, outputFolder, QString()), inFolder);
+    QCOMPARE(OutputPathFor(source, SaveTarget::BesideSource, outputFolder, QString()), besideSource);
+    QCOMPARE(OutputPathFor(source, SaveTarget::Unchosen, outputFolder, QStringLiteral("/prev.png")), QStringLiteral("/prev.png"));
 }
 
 void TestPathsAndFiles::existenceTests()
