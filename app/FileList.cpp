@@ -1,5 +1,6 @@
 #include "app/FileList.h"
 
+#include "intake/IntakeCommands.h"
 #include "util/AppError.h"
 
 #include <QDropEvent>
@@ -22,6 +23,8 @@ FileList::FileList(QTreeWidget *view, std::function<int()> screenY) : m_view(vie
 {
     m_view->viewport()->installEventFilter(this);
     m_view->installEventFilter(this);
+    // A press on a row makes it the travelling one.
+    connect(m_view, &QTreeWidget::itemPressed, this, &FileList::pickUp);
 }
 
 int FileList::rowCount() const
@@ -98,10 +101,11 @@ void FileList::clear()
     m_view->clear();
 }
 
-void FileList::setTravellingRow(QTreeWidgetItem *item)
+void FileList::pickUp(QTreeWidgetItem *item)
 {
     const QModelIndex selected = m_view->selectionModel()->currentIndex();
     m_travelling = item ? m_view->indexFromItem(item) : selected;
+    emit rowPickedUp();
 }
 
 void FileList::moveTravellingRow(QPoint position)
@@ -122,9 +126,11 @@ void FileList::moveTravellingRow(QPoint position)
     }
     m_view->setCurrentItem(hover);
     hover->setSelected(true);
+    const int from = m_travelling.row() + 1;
     m_travelling = m_view->indexFromItem(hover);
 
     const int p = m_view->indexOfTopLevelItem(hover) + 1;  // 1-based position
+    emit rowMoved(from, p);
     const int y = m_screenY();
     if (y < kScrollUpAbove && p >= 2)
         m_view->scrollToItem(m_view->topLevelItem(p - 2));
@@ -132,57 +138,60 @@ void FileList::moveTravellingRow(QPoint position)
         m_view->scrollToItem(m_view->topLevelItem(p));
 }
 
+bool FileList::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseButtonPress:
+        m_reorderArmed = true;
+        // A press on no row keeps the selected row: Delete and a
+        // double-click still act on it.
+        return !m_view->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint());
+    case QEvent::MouseButtonDblClick:
+        m_reorderArmed = true;
+        emit removeRequested();
+        return true;
+    case QEvent::MouseMove:
+        emit pointerMoved();
+        moveTravellingRow(static_cast<QMouseEvent *>(event)->position().toPoint());
+        // While armed the reorder, not the view's own drag-selection, follows the pointer.
+        return m_reorderArmed;
+    case QEvent::MouseButtonRelease:
+        m_reorderArmed = false;
+        emit reorderEnded();
+        return false;
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto *drop = static_cast<QDropEvent *>(event);
+        // Taken as a copy (or a link), never as a move: after a move the
+        // drag source may delete its originals.
+        const Qt::DropActions offered = drop->possibleActions();
+        const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
+                                      : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
+                                                                         : Qt::IgnoreAction;
+        if (action == Qt::IgnoreAction || !OffersFileList(drop->mimeData())) {
+            drop->ignore();  // shows that nothing can be dropped here
+            return true;
+        }
+        drop->setDropAction(action);
+        drop->accept();
+        if (event->type() == QEvent::Drop)
+            emit pathsDropped(DroppedPaths(drop->mimeData()));
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
 bool FileList::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_view->viewport()) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-            emit mouseDown();
-            // A press on no row keeps the selected row: Delete and a
-            // double-click still act on it.
-            if (!m_view->itemAt(static_cast<QMouseEvent *>(event)->position().toPoint()))
-                return true;
-            break;
-        case QEvent::MouseButtonDblClick:
-            emit mouseDown();
-            emit doubleClicked();
-            return true;
-        case QEvent::MouseMove:
-            emit mouseMoved(static_cast<QMouseEvent *>(event)->position().toPoint());
-            if (m_reorderArmed)
-                return true;  // the reorder, not the view's own drag-selection, follows the pointer
-            break;
-        case QEvent::MouseButtonRelease:
-            emit mouseUp();
-            break;
-        case QEvent::DragEnter:
-        case QEvent::DragMove:
-        case QEvent::Drop: {
-            auto *drop = static_cast<QDropEvent *>(event);
-            // Taken as a copy (or a link), never as a move: after a move the
-            // drag source may delete its originals.
-            const Qt::DropActions offered = drop->possibleActions();
-            const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
-                                          : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
-                                                                             : Qt::IgnoreAction;
-            if (action == Qt::IgnoreAction || !acceptsDrop || !acceptsDrop(drop->mimeData())) {
-                drop->ignore();  // shows that nothing can be dropped here
-                return true;
-            }
-            drop->setDropAction(action);
-            drop->accept();
-            if (event->type() == QEvent::Drop)
-                emit dropped(drop->mimeData());
-            return true;
-        }
-        default:
-            break;
-        }
-    } else if (watched == m_view && event->type() == QEvent::KeyPress) {
-        if (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-            emit keyDown(kDeleteKey);
-            return true;
-        }
+    if (watched == m_view->viewport() && viewportEvent(event))
+        return true;
+    if (watched == m_view && event->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
+        emit removeRequested();
+        return true;
     }
     return QObject::eventFilter(watched, event);
 }

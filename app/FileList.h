@@ -8,15 +8,16 @@
 
 #include <functional>
 
-class QMimeData;
 class QTreeWidget;
 class QTreeWidgetItem;
 
 namespace glyphpress {
 
-// The file list: the rows of the list view (one full path each), the reorder
-// gesture, and the translation of the view's raw input events into the
-// list's events, which the window connects to its handlers.
+// The file list: the rows of the list view (one full path each) and the
+// gestures on it. The list keeps the reorder gesture to itself (a press picks
+// up a row, each move swaps it with the row under the pointer, a release puts
+// it down) and tells the window what happened; the window decides what the
+// pointer shows and what a removal or a drop does.
 class FileList : public QObject, public FileRows {
     Q_OBJECT
 
@@ -40,38 +41,33 @@ public:
     void removeSelectedRow();
     void clear();
 
-    // The reorder: a press arms it, a row click makes that row the travelling
-    // one, each pointer move while armed swaps the travelling text with the
-    // row under the pointer, a release disarms it.
-    void armReorder() { m_reorderArmed = true; }
-    void disarmReorder() { m_reorderArmed = false; }
-    bool reorderArmed() const { return m_reorderArmed; }
-    void setTravellingRow(QTreeWidgetItem *item);
-    void moveTravellingRow(QPoint position);
-
-    // Asked whether dragged data may be dropped on the list.
-    std::function<bool(const QMimeData *)> acceptsDrop;
-
 signals:
-    void keyDown(int keyCode);
-    void doubleClicked();
-    void mouseDown();
-    void mouseMoved(QPoint position);
-    void mouseUp();
-    void dropped(const QMimeData *data);
+    // A row was picked up for the reorder, and put down again (every
+    // release ends a reorder, whether a row was picked up or not).
+    void rowPickedUp();
+    void reorderEnded();
+    // The travelling row's text moved from one position to another (1-based).
+    void rowMoved(int from, int to);
+    // The pointer moved over the list.
+    void pointerMoved();
+    // The user asked to remove the selected row (Delete, or a double-click).
+    void removeRequested();
+    // Local files and folders were dropped onto the list, in the order delivered.
+    void pathsDropped(const QStringList &paths);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
+    void pickUp(QTreeWidgetItem *item);
+    void moveTravellingRow(QPoint position);
+    bool viewportEvent(QEvent *event);
+
     QTreeWidget *m_view;
     std::function<int()> m_screenY;
     bool m_reorderArmed = false;
     // A row removed from the list no longer counts as the travelling row.
     QPersistentModelIndex m_travelling;
 };
-
-// The key code of the Delete key, whatever modifiers are held.
-constexpr int kDeleteKey = 46;
 
 } // namespace glyphpress

@@ -22,7 +22,6 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QMimeData>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
@@ -192,14 +191,11 @@ void Form1::createControls()
 
 void Form1::connectHandlers()
 {
-    connect(m_files.get(), &FileList::keyDown, this, &Form1::ListView1_KeyDown);
-    connect(m_files.get(), &FileList::doubleClicked, this, &Form1::ListView1_DblClick);
-    connect(m_files.get(), &FileList::mouseDown, this, &Form1::ListView1_MouseDown);
-    connect(ListView1, &QTreeWidget::itemPressed, this, &Form1::ListView1_ItemClick);
-    connect(m_files.get(), &FileList::mouseMoved, this, &Form1::ListView1_MouseMove);
-    connect(m_files.get(), &FileList::mouseUp, this, &Form1::ListView1_MouseUp);
-    m_files->acceptsDrop = [this](const QMimeData *data) { return ListView1_OLEDragOver(data); };
-    connect(m_files.get(), &FileList::dropped, this, &Form1::ListView1_OLEDragDrop);
+    connect(m_files.get(), &FileList::rowPickedUp, this, &Form1::ListView1_ItemClick);
+    connect(m_files.get(), &FileList::reorderEnded, this, &Form1::ListView1_MouseUp);
+    connect(m_files.get(), &FileList::pointerMoved, this, &Form1::ListView1_MouseMove);
+    connect(m_files.get(), &FileList::removeRequested, this, &Form1::ListView1_RemoveRequested);
+    connect(m_files.get(), &FileList::pathsDropped, this, &Form1::ListView1_OLEDragDrop);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
@@ -281,13 +277,7 @@ void Form1::removeSelectedRow()
     m_files->removeSelectedRow();  // rows but none selected: nothing to remove
 }
 
-void Form1::ListView1_KeyDown(int keyCode)
-{
-    if (keyCode == kDeleteKey)
-        removeSelectedRow();
-}
-
-void Form1::ListView1_DblClick()
+void Form1::ListView1_RemoveRequested()
 {
     removeSelectedRow();
 }
@@ -302,30 +292,22 @@ void Form1::PushButton9_Click()
     });
 }
 
-void Form1::ListView1_MouseDown()
-{
-    m_files->armReorder();
-}
-
-void Form1::ListView1_ItemClick(QTreeWidgetItem *item)
+void Form1::ListView1_ItemClick()
 {
     // The drag pointer is read from disk at every row click; without the file
     // the reorder works all the same.
     if (const std::optional<QCursor> drag = LoadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico"),
                                                            ListView1->devicePixelRatioF()))
         ListView1->viewport()->setCursor(*drag);
-    m_files->setTravellingRow(item);
 }
 
-void Form1::ListView1_MouseMove(QPoint position)
+void Form1::ListView1_MouseMove()
 {
     movePointerTo(MousePointer::Default);
-    m_files->moveTravellingRow(position);
 }
 
 void Form1::ListView1_MouseUp()
 {
-    m_files->disarmReorder();
     ListView1->viewport()->setCursor(Qt::ArrowCursor);
 }
 
@@ -371,14 +353,9 @@ void Form1::PushButton7_Click()
     PickOutputFolder(*m_context, Form1Location("PushButton7_Click"));
 }
 
-bool Form1::ListView1_OLEDragOver(const QMimeData *data)
+void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
-    return OffersFileList(data);
-}
-
-void Form1::ListView1_OLEDragDrop(const QMimeData *data)
-{
-    AddPathsAsDropped(DroppedPaths(data));
+    AddPathsAsDropped(paths);
 }
 
 void Form1::AddPathsAsDropped(const QStringList &paths)

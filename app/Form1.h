@@ -12,11 +12,9 @@
 class QFrame;
 class QGroupBox;
 class QLineEdit;
-class QMimeData;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
-class QTreeWidgetItem;
 
 namespace glyphpress {
 
@@ -69,15 +67,15 @@ public:
     BatchDriver &batch() { return *m_batch; }
 
     // Handlers.
-    void ListView1_KeyDown(int keyCode);
-    void ListView1_DblClick();
-    void ListView1_MouseDown();
-    void ListView1_ItemClick(QTreeWidgetItem *item);
-    void ListView1_MouseMove(QPoint position);
+    // The list's events: a row picked up for the reorder shows the drag
+    // pointer, putting it down the arrow; a move over the list the ordinary
+    // pointer; a removal asked for removes the selected row; dropped files
+    // and folders are listed.
+    void ListView1_ItemClick();
     void ListView1_MouseUp();
-    // Drag and drop onto the list: whether it can be dropped, and the drop.
-    bool ListView1_OLEDragOver(const QMimeData *data);
-    void ListView1_OLEDragDrop(const QMimeData *data);
+    void ListView1_MouseMove();
+    void ListView1_RemoveRequested();
+    void ListView1_OLEDragDrop(const QStringList &paths);
     // Lists files and folders as a drop of them does (the command line's).
     void AddPathsAsDropped(const QStringList &paths);
     void PushButton9_Click();

@@ -10,6 +10,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QFile>
+#include <QSignalSpy>
 #include <QStyle>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -474,6 +475,7 @@ void TestMainWindow::dragFirstRowDownOneByOne()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"A", "B", "C", "D", "E"});
+    QSignalSpy moves(&f.fileList(), &FileList::rowMoved);
     QWidget *vp = f.ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     for (int p = 2; p <= 4; ++p)
@@ -481,6 +483,10 @@ void TestMainWindow::dragFirstRowDownOneByOne()
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 4));
     QCOMPARE(Rows(f.fileList()), QStringList({"B", "C", "D", "A", "E"}));
     QCOMPARE(f.ListView1->selectedItems().value(0), f.ListView1->topLevelItem(3));
+    // The list tells each step of the move.
+    QCOMPARE(moves.size(), 3);
+    QCOMPARE(moves.at(0), QList<QVariant>({1, 2}));
+    QCOMPARE(moves.at(2), QList<QVariant>({3, 4}));
 }
 
 void TestMainWindow::fastMoveSwapsWithTheRowUnderThePointer()
