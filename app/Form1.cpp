@@ -375,56 +375,6 @@ void Form1::movePointerTo(int target)
         m_pointer.set(target);
 }
 
-void Form1::PushButton1_MouseMove()
-{
-    movePointerTo(MousePointer::Custom);
-}
-
-void Form1::PushButton4_MouseMove()
-{
-    movePointerTo(MousePointer::Custom);
-}
-
-void Form1::PushButton9_MouseMove()
-{
-    movePointerTo(MousePointer::Custom);
-}
-
-void Form1::PushButton10_MouseMove()
-{
-    movePointerTo(MousePointer::Custom);
-}
-
-void Form1::PushButton2_MouseMove()
-{
-    movePointerTo(MousePointer::Custom);
-}
-
-void Form1::PushButton7_MouseMove()
-{
-    movePointerTo(MousePointer::Custom);
-}
-
-void Form1::Form_MouseMove()
-{
-    movePointerTo(MousePointer::Default);
-}
-
-void Form1::Frame3_MouseMove()
-{
-    movePointerTo(MousePointer::Default);
-}
-
-void Form1::Frame4_MouseMove()
-{
-    movePointerTo(MousePointer::Default);
-}
-
-void Form1::Text1_MouseMove()
-{
-    movePointerTo(MousePointer::Default);
-}
-
 namespace {
 
 // A move over a control's own area, not one passed up from a child under the
@@ -436,27 +386,40 @@ bool overOwnArea(const QWidget *control, const QEvent *event)
 
 } // namespace
 
+std::optional<int> Form1::pointerOver(const QObject *control) const
+{
+    // The hand over the push buttons, the arrow over the window's background,
+    // the frames and the text box (the list tells its own moves).
+    const std::pair<const QObject *, int> pointers[] = {
+        {PushButton1, MousePointer::Custom},   // PushButton1_MouseMove
+        {PushButton4, MousePointer::Custom},   // PushButton4_MouseMove
+        {PushButton9, MousePointer::Custom},   // PushButton9_MouseMove
+        {PushButton10, MousePointer::Custom},  // PushButton10_MouseMove
+        {PushButton2, MousePointer::Custom},   // PushButton2_MouseMove
+        {PushButton7, MousePointer::Custom},   // PushButton7_MouseMove
+        {this, MousePointer::Default},         // Form_MouseMove
+        {Frame3, MousePointer::Default},       // Frame3_MouseMove
+        {Frame4, MousePointer::Default},       // Frame4_MouseMove
+        {Text1, MousePointer::Default},        // Text1_MouseMove
+    };
+    for (const auto &[c, pointer] : pointers)
+        if (c == control)
+            return pointer;
+    return std::nullopt;
+}
+
 void Form1::mouseMoveEvent(QMouseEvent *event)
 {
     if (overOwnArea(this, event))
-        Form_MouseMove();
+        movePointerTo(*pointerOver(this));
     QWidget::mouseMoveEvent(event);
 }
 
 bool Form1::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::MouseMove || !overOwnArea(static_cast<QWidget *>(watched), event))
-        return QWidget::eventFilter(watched, event);
-    const std::pair<QObject *, void (Form1::*)()> handlers[] = {
-        {PushButton1, &Form1::PushButton1_MouseMove}, {PushButton4, &Form1::PushButton4_MouseMove},
-        {PushButton9, &Form1::PushButton9_MouseMove}, {PushButton10, &Form1::PushButton10_MouseMove},
-        {PushButton2, &Form1::PushButton2_MouseMove}, {PushButton7, &Form1::PushButton7_MouseMove},
-        {Frame3, &Form1::Frame3_MouseMove},           {Frame4, &Form1::Frame4_MouseMove},
-        {Text1, &Form1::Text1_MouseMove},
-    };
-    for (const auto &[control, handler] : handlers)
-        if (watched == control)
-            (this->*handler)();
+    if (event->type() == QEvent::MouseMove && overOwnArea(static_cast<QWidget *>(watched), event))
+        if (const std::optional<int> pointer = pointerOver(watched))
+            movePointerTo(*pointer);
     return QWidget::eventFilter(watched, event);
 }
 

@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class QFrame;
 class QGroupBox;
@@ -89,33 +90,6 @@ public:
     void PushButton10_Click();
     // Escape: stops the running batch or folder walk.
     void Form_Escape();
-    // Pointer moves: the hand over the push buttons, the arrow over the
-    // window's background, the frames, the text box and the list.
-    void PushButton1_MouseMove();
-    void PushButton4_MouseMove();
-    void PushButton9_MouseMove();
-    void PushButton10_MouseMove();
-    void PushButton2_MouseMove();
-    void PushButton7_MouseMove();
-    void Form_MouseMove();
-    void Frame3_MouseMove();
-    void Frame4_MouseMove();
-    void Text1_MouseMove();
-
-    QTreeWidget *ListView1 = nullptr;
-    QPushButton *PushButton1 = nullptr;
-    QPushButton *PushButton4 = nullptr;
-    QPushButton *PushButton9 = nullptr;
-    QPushButton *PushButton10 = nullptr;
-    QGroupBox *Frame3 = nullptr;
-    QRadioButton *Option1 = nullptr;
-    QFrame *Frame4 = nullptr;
-    QLineEdit *Text1 = nullptr;
-    QPushButton *PushButton7 = nullptr;
-    QRadioButton *Option2 = nullptr;
-    QPushButton *PushButton2 = nullptr;
-    ProgressBar *ProgressBar1 = nullptr;
-
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -126,8 +100,27 @@ private:
     void connectHandlers();
     // Sets the pointer to target unless the hourglass shows.
     void movePointerTo(int target);
+    // The pointer a move over the control's own area shows, if it has one.
+    std::optional<int> pointerOver(const QObject *control) const;
     void removeSelectedRow();
     void storeOptionState();
+
+    // The controls, under the names the commands and the error reports use;
+    // each carries its name as its object name, so tests and accessibility
+    // tools find it.
+    QTreeWidget *ListView1 = nullptr;     // the list of files to convert, "TXT File(s)"
+    QPushButton *PushButton1 = nullptr;   // "Add TXT File(s)": the open dialog
+    QPushButton *PushButton4 = nullptr;   // "Add All TXT File(s) In Folder": a folder tree by extension
+    QPushButton *PushButton9 = nullptr;   // "Clear List"
+    QPushButton *PushButton10 = nullptr;  // "Load Sample/Example Files"
+    QGroupBox *Frame3 = nullptr;          // "Save Option": the group of the two save options
+    QRadioButton *Option1 = nullptr;      // "Save results to this folder:"
+    QFrame *Frame4 = nullptr;             // holds the output folder and its picker; off under Option2
+    QLineEdit *Text1 = nullptr;           // the output folder
+    QPushButton *PushButton7 = nullptr;   // "...": picks the output folder
+    QRadioButton *Option2 = nullptr;      // "Save results in folder of original file"
+    QPushButton *PushButton2 = nullptr;   // "Start Converting To PNG": the batch
+    ProgressBar *ProgressBar1 = nullptr;  // the batch's progress and the file being converted
 
     Prompts &m_prompts;
     SettingsStore &m_settings;

@@ -27,11 +27,11 @@ int main(int argc, char **argv)
     const QDir in(QString::fromLocal8Bit(argv[1]));
     for (const QString &name : in.entryList({"*.txt"}, QDir::Files, QDir::Name))
         form.fileList().appendRow(in.filePath(name));
-    form.Text1->setText(QString::fromLocal8Bit(argv[2]));
+    ui(form).Text1->setText(QString::fromLocal8Bit(argv[2]));
 
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(form.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(form).PushButton2, Qt::LeftButton);
     const qint64 ms = timer.elapsed();
     if (prompts.messages().size() != 1 || prompts.messages().first().text != QLatin1String("Done.")) {
         std::fprintf(stderr, "the batch did not end with Done.\n");

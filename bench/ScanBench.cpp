@@ -26,7 +26,7 @@ int main(int argc, char **argv)
     prompts.inputs << QString::fromLocal8Bit(argv[2]) << QString::fromLocal8Bit(argv[1]);
     QElapsedTimer timer;
     timer.start();
-    QTest::mouseClick(form.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(form).PushButton4, Qt::LeftButton);
     const qint64 ms = timer.elapsed();
     std::printf("%lld %d\n", static_cast<long long>(ms), form.fileList().rowCount());
     return 0;

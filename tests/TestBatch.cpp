@@ -76,14 +76,14 @@ void TestBatch::emptyList()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("No files added."));
     QCOMPARE(messages[0].title, QStringLiteral("Glyphpress"));
     QCOMPARE(messages[0].icon, Prompts::Icon::None);
     QCOMPARE(f.mousePointer().value(), 0);
-    QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(ui(f).ProgressBar1->Text(), QStringLiteral("Progress Bar"));
     QVERIFY(!f.batch().converting());
 }
 
@@ -103,11 +103,11 @@ void TestBatch::missingFolder()
     }
     WindowFixture fx;
     Form1 &f = fx.start();
-    QCOMPARE(f.Option1->isChecked(), !neitherOption);
+    QCOMPARE(ui(f).Option1->isChecked(), !neitherOption);
     const QString source = m_work->file("a.txt", "a\n");
     f.fileList().appendRow(source);
-    f.Text1->setText(m_work->at("no-such-folder"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    ui(f).Text1->setText(m_work->at("no-such-folder"));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Folder does not exist. Please select another folder."}));
     QVERIFY(QDir(m_work->path()).entryList({"*.png"}, QDir::Files).isEmpty());
     QCOMPARE(QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
@@ -117,11 +117,11 @@ void TestBatch::besideSourcesIgnoresTheFolder()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::mouseClick(f.Option2, Qt::LeftButton);
-    f.Text1->setText(m_work->at("no-such-folder"));
+    QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
+    ui(f).Text1->setText(m_work->at("no-such-folder"));
     f.fileList().appendRow(m_work->file("docs/notes.txt", "notes\n"));
     f.fileList().appendRow(m_work->file("docs/more/archive.tar.txt", "archive\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     QVERIFY(!QImage(m_work->at("docs/notes.png")).isNull());
     QVERIFY(!QImage(m_work->at("docs/more/archive.tar.png")).isNull());
@@ -132,23 +132,23 @@ void TestBatch::fourFilesEndToEnd()
     WindowFixture fx;
     Form1 &f = fx.start();
     QDir(m_work->path()).mkdir("out");
-    f.Text1->setText(m_work->at("out") + "/");
+    ui(f).Text1->setText(m_work->at("out") + "/");
     const QStringList names = {"one.txt", "two.log", "README", ".hidden"};
     for (const QString &n : names)
         f.fileList().appendRow(m_work->file("in/" + n, "file " + n.toUtf8() + "\n\tsecond line\n"));
     QList<int> values;
     QStringList texts;
-    connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+    connect(ui(f).ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
         values << v;
-        texts << f.ProgressBar1->Text();
+        texts << ui(f).ProgressBar1->Text();
         QCOMPARE(f.mousePointer().value(), v == 0 ? 0 : int(MousePointer::Busy));
     });
     fx.prompts.onMessage = [&](const ScriptedPrompts::Call &c) {
         QCOMPARE(c.text, QStringLiteral("Done."));
-        QCOMPARE(f.ProgressBar1->Value(), 0.0);
-        QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+        QCOMPARE(ui(f).ProgressBar1->Value(), 0.0);
+        QCOMPARE(ui(f).ProgressBar1->Text(), QStringLiteral("Progress Bar"));
     };
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(values, QList<int>({25, 50, 75, 100, 0}));
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     for (const QString &png : QStringList{"one.png", "two.png", "README.png", ".hidden.png"}) {
@@ -171,15 +171,15 @@ void TestBatch::secondPressIgnored()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("a.txt", "a\n"));
     f.fileList().appendRow(m_work->file("b.txt", "b\n"));
     int presses = 0;
-    connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+    connect(ui(f).ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
         if (v == 50 && presses++ == 0)
-            QTest::mouseClick(f.PushButton2, Qt::LeftButton);  // in the middle of the batch
+            QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);  // in the middle of the batch
     });
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(presses, 1);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     QVERIFY(QFile::exists(m_work->at("a.png")) && QFile::exists(m_work->at("b.png")));
@@ -189,11 +189,11 @@ void TestBatch::missingSourceGivesNoPngAndIsCounted()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("a.txt", "a\n"));
     f.fileList().appendRow(m_work->at("missing.txt"));
     f.fileList().appendRow(m_work->file("c.txt", "c\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done. 1 of 3 files gave no PNG: point at a marked row to see why."}));
     QVERIFY(QFile::exists(m_work->at("a.png")));
     QVERIFY(!QFile::exists(m_work->at("missing.png")));
@@ -213,9 +213,9 @@ void TestBatch::leftoverConverterNeverRuns()
     }
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("a.txt", "a\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QVERIFY(!QFile::exists(marker));
     QVERIFY(!QImage(m_work->at("a.png")).isNull());
     QStringList left = QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
@@ -229,11 +229,11 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::mouseClick(f.Option2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
     // A folder part beyond position 32,767 overflows the output-name step.
     f.fileList().appendRow("/" + QString(33000, 'd') + "/x.txt");
     f.fileList().appendRow(m_work->file("ok.txt", "fine\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].title, QStringLiteral("Application Error"));
@@ -248,9 +248,9 @@ void TestBatch::noTemporaryFolderServesReported()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.batch().setTempFolderCheck([](const QString &) { return false; });  // as if every one were noexec
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("a.txt", "a\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages[0].text.startsWith("Path not found\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 112\r\r"));
@@ -325,11 +325,11 @@ void TestBatch::outputNames()
     WindowFixture fx;
     Form1 &f = fx.start();
     if (option == "beside")
-        QTest::mouseClick(f.Option2, Qt::LeftButton);
-    f.Text1->setText(m_work->at("out"));
+        QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
+    ui(f).Text1->setText(m_work->at("out"));
     for (const QString &row : rows)
         f.fileList().appendRow(m_work->at(row));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QDir::setCurrent(before);
 
     for (int i = 0; i < marks.size(); ++i)
@@ -369,31 +369,31 @@ void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     const QString empty = m_work->file("empty.txt", "");
     f.fileList().appendRow(m_work->file("good.txt", "good\n"));
     f.fileList().appendRow(m_work->at("missing.txt"));
     f.fileList().appendRow(empty);
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done. 2 of 3 files gave no PNG: point at a marked row to see why."}));
     FileList &list = f.fileList();
     QCOMPARE(list.failureOf(1), QString());
     QCOMPARE(list.failureOf(2), QStringLiteral("the file could not be read"));
     QCOMPARE(list.failureOf(3), QStringLiteral("the text is empty"));
-    QTreeWidgetItem *missingRow = f.ListView1->topLevelItem(1);
+    QTreeWidgetItem *missingRow = ui(f).ListView1->topLevelItem(1);
     QCOMPARE(missingRow->toolTip(0), QStringLiteral("No PNG: the file could not be read"));
     QVERIFY(!missingRow->icon(0).isNull());
-    QVERIFY(f.ListView1->topLevelItem(0)->icon(0).isNull());
-    QVERIFY(f.ListView1->topLevelItem(0)->toolTip(0).isEmpty());
+    QVERIFY(ui(f).ListView1->topLevelItem(0)->icon(0).isNull());
+    QVERIFY(ui(f).ListView1->topLevelItem(0)->toolTip(0).isEmpty());
 
     // Mended: the next batch starts without marks and ends with none.
     m_work->file("missing.txt", "here now\n");
     m_work->file("empty.txt", "not empty\n");
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     for (int i = 1; i <= 3; ++i) {
         QCOMPARE(list.failureOf(i), QString());
-        QVERIFY(f.ListView1->topLevelItem(i - 1)->icon(0).isNull());
-        QVERIFY(f.ListView1->topLevelItem(i - 1)->toolTip(0).isEmpty());
+        QVERIFY(ui(f).ListView1->topLevelItem(i - 1)->icon(0).isNull());
+        QVERIFY(ui(f).ListView1->topLevelItem(i - 1)->toolTip(0).isEmpty());
     }
 }
 
@@ -401,18 +401,18 @@ void TestBatch::rowsRemovedDuringTheBatchAreSkipped()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     for (const char *n : {"a.txt", "b.txt", "c.txt"})
         f.fileList().appendRow(m_work->file(n, "x\n"));
     bool removed = false;
-    connect(f.ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
+    connect(ui(f).ProgressBar1, &QProgressBar::valueChanged, this, [&](int v) {
         if (v > 0 && !removed) {
             removed = true;
-            delete f.ListView1->topLevelItem(2);  // c.txt goes while a.txt converts
-            delete f.ListView1->topLevelItem(1);
+            delete ui(f).ListView1->topLevelItem(2);  // c.txt goes while a.txt converts
+            delete ui(f).ListView1->topLevelItem(1);
         }
     });
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     QVERIFY(QFile::exists(m_work->at("a.png")));
     QVERIFY(!QFile::exists(m_work->at("b.png")) && !QFile::exists(m_work->at("c.png")));
@@ -422,10 +422,10 @@ void TestBatch::quotesAndSpacesInNames()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("say \"hi\" now.txt", "quoted\n"));
     f.fileList().appendRow(m_work->file("-leading dash.txt", "dash\n"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QVERIFY(!QImage(m_work->at("say \"hi\" now.png")).isNull());
     QVERIFY(!QImage(m_work->at("-leading dash.png")).isNull());
     QCOMPARE(QDir(m_work->path()).entryList({"*.png"}, QDir::Files).size(), 2);
@@ -466,7 +466,7 @@ void TestBatch::escapeStopsTheBatch()
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));  // keys reach the active window
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     // The second text is long enough that its converter is still drawing
     // when Escape comes; the first has failed and is marked by then.
     const QString secondPath = m_work->file("second.txt", LongText());
@@ -478,11 +478,11 @@ void TestBatch::escapeStopsTheBatch()
     connect(&watch, &QTimer::timeout, &f, [&] {
         if (!QDir(m_work->path()).entryList({".second.png.*"}, QDir::Files | QDir::Hidden).isEmpty()) {
             watch.stop();
-            QTest::keyClick(f.ListView1, Qt::Key_Escape);
+            QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
         }
     });
     watch.start(20);
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
 
     QVERIFY(!watch.isActive());  // Escape came while second.txt was converted
     QCOMPARE(doneAndOthers(fx),
@@ -501,26 +501,26 @@ void TestBatch::escapeStopsTheBatch()
     QCOMPARE(list.failureOf(3), QString());
     QCOMPARE(list.failureOf(4), QString());
     // The bar and the pointer are at rest.
-    QCOMPARE(f.ProgressBar1->Value(), 0.0);
-    QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    QCOMPARE(ui(f).ProgressBar1->Value(), 0.0);
+    QCOMPARE(ui(f).ProgressBar1->Text(), QStringLiteral("Progress Bar"));
     QVERIFY(!f.mousePointer().isBusy());
-    QVERIFY(f.ProgressBar1->toolTip().contains("Escape"));
+    QVERIFY(ui(f).ProgressBar1->toolTip().contains("Escape"));
 }
 
 void TestBatch::escapeWithNothingRunning()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(m_work->path());
+    ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("a.txt", "a\n"));
     QVERIFY(QTest::qWaitForWindowActive(&f));
     // Nothing runs: Escape changes nothing, and is not held for the next batch.
     QTest::keyClick(&f, Qt::Key_Escape);
-    QTest::keyClick(f.ListView1, Qt::Key_Escape);
+    QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
     QVERIFY(fx.prompts.messages().isEmpty());
     QCOMPARE(f.fileList().rowCount(), 1);
-    QCOMPARE(f.ProgressBar1->Text(), QStringLiteral("Progress Bar"));
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QCOMPARE(ui(f).ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     QVERIFY(!QImage(m_work->at("a.png")).isNull());
 }

@@ -67,7 +67,7 @@ void TestIntake::init()
 
 void TestIntake::drop(Form1 &f, QMimeData *data)
 {
-    QWidget *vp = f.ListView1->viewport();
+    QWidget *vp = ui(f).ListView1->viewport();
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, data, Qt::LeftButton, {});
     QCoreApplication::sendEvent(vp, &enter);
     QDropEvent dropEvent(QPointF(20, 20), Qt::CopyAction, data, Qt::LeftButton, {});
@@ -83,7 +83,7 @@ void TestIntake::addAllByExtension()
     WindowFixture fx;
     Form1 &f = fx.start();
     fx.prompts.inputs << "txt" << t();
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     QCOMPARE(Rows(f.fileList()), QStringList({t() + "/a.txt", t() + "/b.TXT", t() + "/sub/d.txt"}));
     QCOMPARE(fx.prompts.calls.size(), 2);
     const auto &prompt = fx.prompts.calls[0];
@@ -102,7 +102,7 @@ void TestIntake::addAllByExtension()
     QCOMPARE(f.mousePointer().value(), 0);
     // The next time: the last answer and folder are offered; rows are added again.
     fx.prompts.inputs << "doc" << t();
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     QCOMPARE(fx.prompts.calls[3].defaultAnswer, t());
     QCOMPARE(Rows(f.fileList()).last(), t() + "/c.doc");
 }
@@ -119,7 +119,7 @@ void TestIntake::addAllEveryFileWithItsFilters()
     WindowFixture fx;
     Form1 &f = fx.start();
     fx.prompts.inputs << "*" << t();
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     // Skipped: "~notes.txt" (leading ~) and ".dotfile.txt" (hidden and archive, 34).
     QCOMPARE(Rows(f.fileList()), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
                                    t() + "/deeper/more/README"}));
@@ -131,7 +131,7 @@ void TestIntake::cancellingThePickerKeepsTheExtension()
     WindowFixture fx;
     Form1 &f = fx.start();
     fx.prompts.inputs << "doc";  // then the picker is cancelled
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 0);
     QCOMPARE(fx.settings.read(SettingKey::Extension), QStringLiteral("doc"));
     QCOMPARE(fx.settings.contains(SettingKey::LastFolder), false);
@@ -141,7 +141,7 @@ void TestIntake::emptyAnswerEndsTheCommand()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);  // the prompt cancelled
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);  // the prompt cancelled
     QCOMPARE(fx.prompts.calls.size(), 1);
     QCOMPARE(fx.settings.contains(SettingKey::Extension), false);
 }
@@ -276,7 +276,7 @@ void TestIntake::escapeStopsAWalk()
     Form1 &f = fx.start();
     // Escape comes at the walk's first look at the window's events.
     QVERIFY(QTest::qWaitForWindowActive(&f));  // keys reach the active window
-    QTimer::singleShot(0, &f, [&] { QTest::keyClick(f.ListView1, Qt::Key_Escape); });
+    QTimer::singleShot(0, &f, [&] { QTest::keyClick(ui(f).ListView1, Qt::Key_Escape); });
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(before), QUrl::fromLocalFile(t() + "/big"), QUrl::fromLocalFile(after)});
     if (dropped) {
@@ -285,14 +285,14 @@ void TestIntake::escapeStopsAWalk()
         QCOMPARE(Rows(f.fileList()), QStringList({before}));
     } else {
         fx.prompts.inputs << "txt" << t() + "/big";
-        QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+        QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
         QCOMPARE(f.fileList().rowCount(), 0);
     }
     QVERIFY(fx.prompts.messages().isEmpty());
     QCOMPARE(f.mousePointer().value(), 0);
     // The stop is not held: the same walk again lists the whole tree.
     fx.prompts.inputs << "txt" << t() + "/big";
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 40 + (dropped ? 1 : 0));
     delete data;
 }
@@ -304,12 +304,12 @@ void TestIntake::dropOfNonFileDataRefused()
     QMimeData text;
     text.setText(QStringLiteral("/etc/passwd"));
     QDragEnterEvent enter(QPoint(20, 20), Qt::CopyAction, &text, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(f.ListView1->viewport(), &enter);
+    QCoreApplication::sendEvent(ui(f).ListView1->viewport(), &enter);
     QVERIFY(!enter.isAccepted());
     QMimeData web;
     web.setUrls({QUrl("https://example.org/a.txt")});
     QDragEnterEvent enterWeb(QPoint(20, 20), Qt::CopyAction, &web, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(f.ListView1->viewport(), &enterWeb);
+    QCoreApplication::sendEvent(ui(f).ListView1->viewport(), &enterWeb);
     QVERIFY(!enterWeb.isAccepted());
     drop(f, &text);
     drop(f, &web);
@@ -317,7 +317,7 @@ void TestIntake::dropOfNonFileDataRefused()
     QMimeData files;
     files.setUrls({QUrl::fromLocalFile(make("ok.txt"))});
     QDragEnterEvent enterFiles(QPoint(20, 20), Qt::CopyAction, &files, Qt::LeftButton, {});
-    QCoreApplication::sendEvent(f.ListView1->viewport(), &enterFiles);
+    QCoreApplication::sendEvent(ui(f).ListView1->viewport(), &enterFiles);
     QVERIFY(enterFiles.isAccepted());
 }
 
@@ -370,7 +370,7 @@ void TestIntake::openDialog()
     Form1 &f = fx.start();
     f.fileList().appendRow("/docs/a.txt");
     fx.prompts.openFiles << picked;
-    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton1, Qt::LeftButton);
     QCOMPARE(Rows(f.fileList()).mid(1), expected);
     QCOMPARE(fx.prompts.calls.size(), 1);
     QCOMPARE(fx.prompts.calls[0].kind, QStringLiteral("open"));
@@ -387,7 +387,7 @@ void TestIntake::openDialogTooManyFiles()
     WindowFixture fx;
     Form1 &f = fx.start();
     fx.prompts.openFiles << picked;
-    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton1, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 0);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 1);
@@ -398,16 +398,16 @@ void TestIntake::openDialogTooManyFiles()
     // Just under the limit still fits.
     fx.prompts.calls.clear();
     fx.prompts.openFiles << picked.mid(0, 900);
-    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton1, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 900);
     QVERIFY(fx.prompts.messages().isEmpty());
     // Exactly at the edge: 29,998 characters and the two closing NULs fill the buffer.
     const QString name = QString(14996, 'n');
     fx.prompts.openFiles << QStringList{"/d/" + name + "1", "/d/" + name + "2"};
-    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton1, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 902);
     fx.prompts.openFiles << QStringList{"/d/" + name + "1", "/d/" + name + "22"};
-    QTest::mouseClick(f.PushButton1, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton1, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 902);
     QCOMPARE(fx.prompts.messages().size(), 1);
 }
@@ -417,29 +417,29 @@ void TestIntake::outputFolderPicker()
     WindowFixture fx;
     Form1 &f = fx.start();
     fx.prompts.inputs << "/data/";
-    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
-    QCOMPARE(f.Text1->text(), QStringLiteral("/data/"));
+    QTest::mouseClick(ui(f).PushButton7, Qt::LeftButton);
+    QCOMPARE(ui(f).Text1->text(), QStringLiteral("/data/"));
     QCOMPARE(fx.settings.read(SettingKey::LastFolderDot), QStringLiteral("/data"));
     QCOMPARE(fx.settings.read(SettingKey::OutputFolder), QStringLiteral("/data/"));
     QCOMPARE(fx.prompts.calls.last().defaultAnswer, QString());
     fx.prompts.inputs << "/";
-    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton7, Qt::LeftButton);
     QCOMPARE(fx.prompts.calls.last().defaultAnswer, QStringLiteral("/data"));  // opens at the last pick
-    QCOMPARE(f.Text1->text(), QStringLiteral("/"));
+    QCOMPARE(ui(f).Text1->text(), QStringLiteral("/"));
     // Cancel, and a path at the system's limit of 4096 bytes: nothing changes.
-    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton7, Qt::LeftButton);
     fx.prompts.inputs << "/" + QString(4095, 'x');
-    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
-    QCOMPARE(f.Text1->text(), QStringLiteral("/"));
+    QTest::mouseClick(ui(f).PushButton7, Qt::LeftButton);
+    QCOMPARE(ui(f).Text1->text(), QStringLiteral("/"));
     QCOMPARE(fx.settings.read(SettingKey::LastFolderDot), QStringLiteral("/"));
     // A long path below the limit is taken (bytes count, not characters).
     const QString deep = "/" + QString(4000, 'x');
     fx.prompts.inputs << deep;
-    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
-    QCOMPARE(f.Text1->text(), deep + "/");
+    QTest::mouseClick(ui(f).PushButton7, Qt::LeftButton);
+    QCOMPARE(ui(f).Text1->text(), deep + "/");
     fx.prompts.inputs << "/" + QString(2100, QChar(0x00e9));  // 4201 bytes in UTF-8
-    QTest::mouseClick(f.PushButton7, Qt::LeftButton);
-    QCOMPARE(f.Text1->text(), deep + "/");
+    QTest::mouseClick(ui(f).PushButton7, Qt::LeftButton);
+    QCOMPARE(ui(f).Text1->text(), deep + "/");
 }
 
 QTEST_MAIN(TestIntake)

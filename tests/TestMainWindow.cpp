@@ -86,7 +86,7 @@ void TestMainWindow::init()
 
 QPoint TestMainWindow::rowCenter(Form1 &f, int position) const
 {
-    return f.ListView1->visualItemRect(f.ListView1->topLevelItem(position - 1)).center();
+    return ui(f).ListView1->visualItemRect(ui(f).ListView1->topLevelItem(position - 1)).center();
 }
 
 Form1 &TestMainWindow::windowWithRows(WindowFixture &fx, const QStringList &paths)
@@ -194,7 +194,7 @@ void TestMainWindow::readableUnderEveryPalette()
     QCOMPARE(f.palette().color(QPalette::Window), QColor(Qt::white));
     // Texts drawn straight on the white window: the group title and the
     // option texts, enabled or not.
-    for (QWidget *w : std::initializer_list<QWidget *>{f.Frame3, f.Option1, f.Option2}) {
+    for (QWidget *w : std::initializer_list<QWidget *>{ui(f).Frame3, ui(f).Option1, ui(f).Option2}) {
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
             const double ratio = Contrast(w->palette().color(group, QPalette::WindowText), Qt::white);
             QVERIFY2(ratio >= 4.5, qPrintable(w->objectName() + QStringLiteral(": %1").arg(ratio)));
@@ -206,9 +206,9 @@ void TestMainWindow::readableUnderEveryPalette()
         QPalette::ColorRole text, background;
     };
     const Pair pairs[] = {
-        {f.PushButton1, QPalette::ButtonText, QPalette::Button}, {f.PushButton2, QPalette::ButtonText, QPalette::Button},
-        {f.PushButton7, QPalette::ButtonText, QPalette::Button}, {f.ListView1, QPalette::Text, QPalette::Base},
-        {f.Text1, QPalette::Text, QPalette::Base},                {f.ProgressBar1, QPalette::Text, QPalette::Base},
+        {ui(f).PushButton1, QPalette::ButtonText, QPalette::Button}, {ui(f).PushButton2, QPalette::ButtonText, QPalette::Button},
+        {ui(f).PushButton7, QPalette::ButtonText, QPalette::Button}, {ui(f).ListView1, QPalette::Text, QPalette::Base},
+        {ui(f).Text1, QPalette::Text, QPalette::Base},                {ui(f).ProgressBar1, QPalette::Text, QPalette::Base},
     };
     for (const Pair &p : pairs) {
         const double ratio = Contrast(p.widget->palette().color(p.text), p.widget->palette().color(p.background));
@@ -222,28 +222,28 @@ void TestMainWindow::everyControlHasAnAccessibleName()
     Form1 &f = fx.start();
     auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
     // Controls whose caption says nothing, or that have none, are named.
-    QCOMPARE(name(f.ListView1), QStringLiteral("Files to convert"));
-    QCOMPARE(name(f.Text1), QStringLiteral("Output folder"));
-    QCOMPARE(name(f.PushButton7), QStringLiteral("Choose output folder"));
-    QCOMPARE(name(f.ProgressBar1), QStringLiteral("Conversion progress"));
-    QCOMPARE(name(f.Frame4), QStringLiteral("Folder for the results"));
+    QCOMPARE(name(ui(f).ListView1), QStringLiteral("Files to convert"));
+    QCOMPARE(name(ui(f).Text1), QStringLiteral("Output folder"));
+    QCOMPARE(name(ui(f).PushButton7), QStringLiteral("Choose output folder"));
+    QCOMPARE(name(ui(f).ProgressBar1), QStringLiteral("Conversion progress"));
+    QCOMPARE(name(ui(f).Frame4), QStringLiteral("Folder for the results"));
     // The rest are named by their captions, which stay as they are.
-    QCOMPARE(name(f.PushButton1), QStringLiteral("Add TXT File(s)"));
-    QCOMPARE(name(f.PushButton4), QStringLiteral("Add All TXT File(s) In Folder"));
-    QCOMPARE(name(f.PushButton9), QStringLiteral("Clear List"));
-    QCOMPARE(name(f.PushButton10), QStringLiteral("Load Sample/Example Files"));
-    QCOMPARE(name(f.PushButton2), QStringLiteral("Start Converting To PNG"));
-    QCOMPARE(name(f.Option1), QStringLiteral("Save results to this folder:"));
-    QCOMPARE(name(f.Option2), QStringLiteral("Save results in folder of original file"));
-    QCOMPARE(name(f.Frame3), QStringLiteral("Save Option"));
-    QCOMPARE(f.PushButton7->text(), QStringLiteral("..."));
+    QCOMPARE(name(ui(f).PushButton1), QStringLiteral("Add TXT File(s)"));
+    QCOMPARE(name(ui(f).PushButton4), QStringLiteral("Add All TXT File(s) In Folder"));
+    QCOMPARE(name(ui(f).PushButton9), QStringLiteral("Clear List"));
+    QCOMPARE(name(ui(f).PushButton10), QStringLiteral("Load Sample/Example Files"));
+    QCOMPARE(name(ui(f).PushButton2), QStringLiteral("Start Converting To PNG"));
+    QCOMPARE(name(ui(f).Option1), QStringLiteral("Save results to this folder:"));
+    QCOMPARE(name(ui(f).Option2), QStringLiteral("Save results in folder of original file"));
+    QCOMPARE(name(ui(f).Frame3), QStringLiteral("Save Option"));
+    QCOMPARE(ui(f).PushButton7->text(), QStringLiteral("..."));
     // Descriptions where they help: the list's and the bar's tips, the field's purpose.
     auto description = [](QWidget *w) {
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
     };
-    QVERIFY(description(f.ListView1).startsWith("Drag and drop files here."));
-    QVERIFY(description(f.ProgressBar1).contains("Escape"));
-    QCOMPARE(description(f.Text1), QStringLiteral("The folder the PNGs are saved to"));
+    QVERIFY(description(ui(f).ListView1).startsWith("Drag and drop files here."));
+    QVERIFY(description(ui(f).ProgressBar1).contains("Escape"));
+    QCOMPARE(description(ui(f).Text1), QStringLiteral("The folder the PNGs are saved to"));
 }
 
 void TestMainWindow::windowAndList()
@@ -255,11 +255,11 @@ void TestMainWindow::windowAndList()
     QCOMPARE(Prompts::applicationTitle(), QStringLiteral("Glyphpress"));
     QCOMPARE(f.font().pointSizeF(), 9.0);
     QVERIFY(f.font().bold());
-    QCOMPARE(f.ListView1->columnCount(), 1);
-    QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("TXT File(s)"));
-    QCOMPARE(f.ListView1->columnWidth(0), 467);
-    QVERIFY(!f.ListView1->rootIsDecorated());
-    QCOMPARE(f.ListView1->toolTip(),
+    QCOMPARE(ui(f).ListView1->columnCount(), 1);
+    QCOMPARE(ui(f).ListView1->headerItem()->text(0), QStringLiteral("TXT File(s)"));
+    QCOMPARE(ui(f).ListView1->columnWidth(0), 467);
+    QVERIFY(!ui(f).ListView1->rootIsDecorated());
+    QCOMPARE(ui(f).ListView1->toolTip(),
              QStringLiteral("Drag and drop files here. Double-click item to remove it. "
                             "Move | line to right and out of window to reveal full names."));
     QCOMPARE(f.fileList().rowCount(), 0);
@@ -270,11 +270,11 @@ void TestMainWindow::firstStartWithEmptyStore()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QVERIFY(f.Option1->isChecked());
-    QVERIFY(!f.Option2->isChecked());
-    QVERIFY(f.Frame4->isEnabled());
-    QCOMPARE(f.Text1->text(), GetDesktopFolder());
-    QVERIFY(f.Text1->text().endsWith('/'));
+    QVERIFY(ui(f).Option1->isChecked());
+    QVERIFY(!ui(f).Option2->isChecked());
+    QVERIFY(ui(f).Frame4->isEnabled());
+    QCOMPARE(ui(f).Text1->text(), GetDesktopFolder());
+    QVERIFY(ui(f).Text1->text().endsWith('/'));
     QVERIFY(fx.settings.contains(SettingKey::OutputFolder));
     QCOMPARE(fx.settings.read(SettingKey::OutputFolder), GetDesktopFolder());
 }
@@ -306,10 +306,10 @@ void TestMainWindow::restoreStoredOptions()
     SettingsSandbox::store(SettingKey::OutputFolder, "/some/where/");
     WindowFixture fx;
     Form1 &f = fx.start();
-    QCOMPARE(f.Option1->isChecked(), chosen1);
-    QCOMPARE(f.Option2->isChecked(), chosen2);
-    QCOMPARE(f.Frame4->isEnabled(), chosen1);
-    QCOMPARE(f.Text1->text(), QStringLiteral("/some/where/"));
+    QCOMPARE(ui(f).Option1->isChecked(), chosen1);
+    QCOMPARE(ui(f).Option2->isChecked(), chosen2);
+    QCOMPARE(ui(f).Frame4->isEnabled(), chosen1);
+    QCOMPARE(ui(f).Text1->text(), QStringLiteral("/some/where/"));
     const auto reports = fx.prompts.messages();
     if (reportLine == 0) {
         QVERIFY(reports.isEmpty());
@@ -324,34 +324,34 @@ void TestMainWindow::optionClicksStoreBothOptions()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::mouseClick(f.Option2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
     QCOMPARE(fx.settings.read(SettingKey::Option1), QStringLiteral("False"));
     QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("True"));
-    QVERIFY(!f.Frame4->isEnabled());
-    QTest::mouseClick(f.Option1, Qt::LeftButton);
+    QVERIFY(!ui(f).Frame4->isEnabled());
+    QTest::mouseClick(ui(f).Option1, Qt::LeftButton);
     QCOMPARE(fx.settings.read(SettingKey::Option1), QStringLiteral("True"));
     QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("False"));
-    QVERIFY(f.Frame4->isEnabled());
+    QVERIFY(ui(f).Frame4->isEnabled());
     // The next start restores what was stored.
     WindowFixture again;
     Form1 &g = again.start();
-    QVERIFY(g.Option1->isChecked() && !g.Option2->isChecked());
+    QVERIFY(ui(g).Option1->isChecked() && !ui(g).Option2->isChecked());
 }
 
 void TestMainWindow::everyKeystrokeStoresTheFolder()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->clear();
+    ui(f).Text1->clear();
     QCOMPARE(fx.settings.read(SettingKey::OutputFolder), QString());
     const QString path = QStringLiteral("/a/b/c");
-    f.Text1->setFocus();
+    ui(f).Text1->setFocus();
     for (int i = 0; i < path.size(); ++i) {
-        QTest::keyClick(f.Text1, path.at(i).toLatin1());
+        QTest::keyClick(ui(f).Text1, path.at(i).toLatin1());
         QCOMPARE(fx.settings.read(SettingKey::OutputFolder), path.left(i + 1));
     }
     WindowFixture again;
-    QCOMPARE(again.start().Text1->text(), path);
+    QCOMPARE(ui(again.start()).Text1->text(), path);
 }
 
 void TestMainWindow::unsavableSettingsToldOnce_data()
@@ -392,17 +392,17 @@ void TestMainWindow::unsavableSettingsToldOnce()
     WindowFixture fx;
     Form1 &f = fx.start();
     // Several changes, each a write that fails.
-    QTest::mouseClick(f.Option2, Qt::LeftButton);
-    QTest::mouseClick(f.Option1, Qt::LeftButton);
-    f.Text1->setFocus();
-    QTest::keyClicks(f.Text1, "/out");
+    QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).Option1, Qt::LeftButton);
+    ui(f).Text1->setFocus();
+    QTest::keyClicks(ui(f).Text1, "/out");
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 1);
     QCOMPARE(messages[0].text, QStringLiteral("Settings cannot be saved to %1/Varnholt.ini: %2. Changes to them are "
                                               "kept only until the program closes.")
                                    .arg(folder, reason));
     // The program goes on with the values in memory.
-    QVERIFY(f.Option1->isChecked());
+    QVERIFY(ui(f).Option1->isChecked());
     QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("False"));
     QVERIFY(fx.settings.read(SettingKey::OutputFolder).endsWith("/out"));
 }
@@ -411,9 +411,9 @@ void TestMainWindow::deleteRemovesTheSelectedRow()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
-    f.ListView1->setFocus();
-    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
-    QTest::keyClick(f.ListView1, Qt::Key_Delete, Qt::ShiftModifier);
+    ui(f).ListView1->setFocus();
+    QTest::mouseClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
+    QTest::keyClick(ui(f).ListView1, Qt::Key_Delete, Qt::ShiftModifier);
     QCOMPARE(Rows(f.fileList()), QStringList({"/a.txt", "/c.txt"}));
     QCOMPARE(f.fileList().rowText(2), QStringLiteral("/c.txt"));
 }
@@ -422,9 +422,9 @@ void TestMainWindow::doubleClickAnywhereRemovesTheSelectedRow()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
-    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 1));
+    QTest::mouseClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 1));
     // On the empty space below the rows: the selected row goes.
-    QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
+    QTest::mouseDClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
     QCOMPARE(Rows(f.fileList()), QStringList({"/b.txt", "/c.txt"}));
     QVERIFY(fx.prompts.calls.isEmpty());
 }
@@ -433,11 +433,11 @@ void TestMainWindow::emptyListIgnoresDeleteAndDoubleClick()
 {
     WindowFixture fx;
     Form1 &f = fx.start();
-    QTest::keyClick(f.ListView1, Qt::Key_Delete);
-    QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
+    QTest::keyClick(ui(f).ListView1, Qt::Key_Delete);
+    QTest::mouseDClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, QPoint(50, 50));
     QCOMPARE(f.fileList().rowCount(), 0);
     f.fileList().appendRow("/only.txt");  // a row, none selected: nothing to remove
-    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QTest::keyClick(ui(f).ListView1, Qt::Key_Delete);
     QCOMPARE(f.fileList().rowCount(), 1);
 }
 
@@ -447,7 +447,7 @@ void TestMainWindow::clearListEmptiesAThousandRows()
     Form1 &f = fx.start();
     for (int i = 0; i < 1000; ++i)
         f.fileList().appendRow(QStringLiteral("/docs/file%1.txt").arg(i));
-    QTest::mouseClick(f.PushButton9, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton9, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 0);
     QVERIFY(fx.prompts.calls.isEmpty());
 }
@@ -456,18 +456,18 @@ void TestMainWindow::busyPointerBlocksEditing()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"/a.txt", "/b.txt", "/c.txt"});
-    QTest::mouseClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
+    QTest::mouseClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
     f.mousePointer().set(MousePointer::Busy);
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
-    QTest::keyClick(f.ListView1, Qt::Key_Delete);
-    QTest::mouseDClick(f.ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
-    QTest::mouseClick(f.PushButton9, Qt::LeftButton);
+    QTest::keyClick(ui(f).ListView1, Qt::Key_Delete);
+    QTest::mouseDClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
+    QTest::mouseClick(ui(f).PushButton9, Qt::LeftButton);
     QCOMPARE(Rows(f.fileList()), QStringList({"/a.txt", "/b.txt", "/c.txt"}));
-    QTest::mouseMove(f.ListView1->viewport(), rowCenter(f, 3));
+    QTest::mouseMove(ui(f).ListView1->viewport(), rowCenter(f, 3));
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Busy));  // a move leaves the busy pointer
     f.mousePointer().set(MousePointer::Default);
     QVERIFY(!QApplication::overrideCursor());
-    QTest::keyClick(f.ListView1, Qt::Key_Delete);
+    QTest::keyClick(ui(f).ListView1, Qt::Key_Delete);
     QCOMPARE(f.fileList().rowCount(), 2);
 }
 
@@ -476,13 +476,13 @@ void TestMainWindow::dragFirstRowDownOneByOne()
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"A", "B", "C", "D", "E"});
     QSignalSpy moves(&f.fileList(), &FileList::rowMoved);
-    QWidget *vp = f.ListView1->viewport();
+    QWidget *vp = ui(f).ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     for (int p = 2; p <= 4; ++p)
         QTest::mouseMove(vp, rowCenter(f, p));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 4));
     QCOMPARE(Rows(f.fileList()), QStringList({"B", "C", "D", "A", "E"}));
-    QCOMPARE(f.ListView1->selectedItems().value(0), f.ListView1->topLevelItem(3));
+    QCOMPARE(ui(f).ListView1->selectedItems().value(0), ui(f).ListView1->topLevelItem(3));
     // The list tells each step of the move.
     QCOMPARE(moves.size(), 3);
     QCOMPARE(moves.at(0), QList<QVariant>({1, 2}));
@@ -493,7 +493,7 @@ void TestMainWindow::fastMoveSwapsWithTheRowUnderThePointer()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"A", "B", "C", "D"});
-    QWidget *vp = f.ListView1->viewport();
+    QWidget *vp = ui(f).ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 4));
     QTest::mouseMove(vp, QPoint(rowCenter(f, 4).x(), 160));  // empty area below the rows
@@ -505,7 +505,7 @@ void TestMainWindow::equalTextsNeverSwap()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"/same.txt", "/same.txt", "/other.txt"});
-    QWidget *vp = f.ListView1->viewport();
+    QWidget *vp = ui(f).ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 2));
     QCOMPARE(Rows(f.fileList()), QStringList({"/same.txt", "/same.txt", "/other.txt"}));
@@ -518,7 +518,7 @@ void TestMainWindow::movesWithoutAPressChangeNothing()
 {
     WindowFixture fx;
     Form1 &f = windowWithRows(fx, {"A", "B", "C"});
-    QWidget *vp = f.ListView1->viewport();
+    QWidget *vp = ui(f).ListView1->viewport();
     QTest::mouseClick(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 2));
     QTest::mouseMove(vp, rowCenter(f, 3));
@@ -535,8 +535,8 @@ void TestMainWindow::startUpRecordsTheSamplesAndTheButtonLoadsThem()
     QVERIFY(fx.prompts.calls.isEmpty());
     QCOMPARE(ShiftDecode(fx.settings.read(SettingKey::Snapshot), kSampleKey), a + "|" + b);
     fx.prompts.answers << Prompts::Answer::No << Prompts::Answer::No;
-    QTest::mouseClick(f.PushButton10, Qt::LeftButton);
-    QTest::mouseClick(f.PushButton10, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton10, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton10, Qt::LeftButton);
     QCOMPARE(Rows(f.fileList()), QStringList({a, b}));
     QCOMPARE(fx.prompts.messages().size(), 2);
 }
@@ -580,7 +580,7 @@ void TestMainWindow::failingStartUpStepReportedAndStartUpGoesOn()
     // The steps after it ran.
     QCOMPARE(f.windowTitle(), QStringLiteral("Glyphpress Software"));
     QVERIFY(!f.windowIcon().isNull());
-    QCOMPARE(f.ListView1->headerItem()->text(0), QStringLiteral("TXT File(s)"));
+    QCOMPARE(ui(f).ListView1->headerItem()->text(0), QStringLiteral("TXT File(s)"));
 }
 
 void TestMainWindow::homePage_data()
@@ -631,9 +631,9 @@ void TestMainWindow::skinFromTheProgramFolder()
     QVERIFY(f.styleSheet().contains("url('" + absolute + "')"));
     QVERIFY(f.styleSheet().contains("image: none"));  // names no regular file
     const QColor face = f.palette().color(QPalette::Button);
-    QCOMPARE(f.Option1->palette().color(QPalette::Window), face);
-    QCOMPARE(f.Frame3->palette().color(QPalette::Window), face);
-    QCOMPARE(f.Frame4->palette().color(QPalette::Window), face);
+    QCOMPARE(ui(f).Option1->palette().color(QPalette::Window), face);
+    QCOMPARE(ui(f).Frame3->palette().color(QPalette::Window), face);
+    QCOMPARE(ui(f).Frame4->palette().color(QPalette::Window), face);
     // Without the file the window keeps its white.
     WindowFixture plain;
     Form1 &g = plain.start();
@@ -667,7 +667,7 @@ void TestMainWindow::fifosNeverHangTheWindow()
     f.show();
     QVERIFY(QTest::qWaitForWindowExposed(&f));
     // The first row click reads the drag pointer.
-    QTreeWidget *list = f.ListView1;
+    QTreeWidget *list = ui(f).ListView1;
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, list->visualItemRect(list->topLevelItem(0)).center());
     if (!skin.isEmpty())
         QVERIFY(f.styleSheet().contains("background: none"));
@@ -692,29 +692,29 @@ void TestMainWindow::pointerShowsTheHandOverButtons()
     moveOver(&f, background);
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
     QVERIFY(!QApplication::overrideCursor());
-    moveOver(f.PushButton9);
+    moveOver(ui(f).PushButton9);
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
     QVERIFY(QApplication::overrideCursor());
     QCOMPARE(QApplication::overrideCursor()->hotSpot(), QPoint(9, 0));  // the fingertip, from the file
     QVERIFY(!QApplication::overrideCursor()->pixmap().isNull());
-    moveOver(f.Option1);  // no handler: the hand stays
+    moveOver(ui(f).Option1);  // no handler: the hand stays
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
-    moveOver(f.Text1);
+    moveOver(ui(f).Text1);
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
-    moveOver(f.PushButton7);
+    moveOver(ui(f).PushButton7);
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
-    moveOver(f.Frame3, QPoint(f.Frame3->width() - 3, f.Frame3->height() - 3));
+    moveOver(ui(f).Frame3, QPoint(ui(f).Frame3->width() - 3, ui(f).Frame3->height() - 3));
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
     // While busy the hourglass stays wherever the pointer goes.
     f.mousePointer().setBusy(true);
-    for (QWidget *w : {static_cast<QWidget *>(f.PushButton2), static_cast<QWidget *>(f.Text1), static_cast<QWidget *>(&f)})
+    for (QWidget *w : {static_cast<QWidget *>(ui(f).PushButton2), static_cast<QWidget *>(ui(f).Text1), static_cast<QWidget *>(&f)})
         moveOver(w);
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Busy));
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     f.mousePointer().setBusy(false);
-    moveOver(f.PushButton10);
+    moveOver(ui(f).PushButton10);
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Custom));
-    moveOver(f.ListView1->viewport(), QPoint(100, 100));
+    moveOver(ui(f).ListView1->viewport(), QPoint(100, 100));
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Default));
 }
 

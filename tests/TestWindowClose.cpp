@@ -39,7 +39,7 @@ void TestWindowClose::closingDuringABatch()
 
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.Text1->setText(work.path());
+    ui(f).Text1->setText(work.path());
     f.fileList().appendRow(firstPath);
     f.fileList().appendRow(secondPath);
     // The window closes once the converter has begun writing first.png.
@@ -51,7 +51,7 @@ void TestWindowClose::closingDuringABatch()
         }
     });
     watch.start(20);
-    QTest::mouseClick(f.PushButton2, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
 
     QVERIFY(!watch.isActive());  // the close came during the conversion
     QVERIFY(fx.prompts.messages().isEmpty());  // no "Done."
@@ -76,7 +76,7 @@ void TestWindowClose::closingDuringAScan()
     fx.prompts.inputs << "txt" << tree.path();
     // The window closes during the walk's first yield.
     QTimer::singleShot(0, &f, [&] { f.close(); });
-    QTest::mouseClick(f.PushButton4, Qt::LeftButton);
+    QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     QCOMPARE(f.fileList().rowCount(), 0);  // the walk stopped; nothing was listed
     QVERIFY(!f.isVisible());
 }

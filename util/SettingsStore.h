@@ -8,7 +8,15 @@
 namespace glyphpress {
 
 // Every value the program keeps between runs.
-enum class SettingKey { OutputFolder, Option1, Option2, Extension, LastFolder, LastFolderDot, Snapshot };
+enum class SettingKey {
+    OutputFolder,   // the output folder, as typed into the window's field (Text1)
+    Option1,        // whether "Save results to this folder:" is chosen
+    Option2,        // whether "Save results in folder of original file" is chosen
+    Extension,      // the extension last asked for by "Add All TXT File(s) In Folder"
+    LastFolder,     // the folder last chosen for "Add All TXT File(s) In Folder"
+    LastFolderDot,  // the folder last chosen with "..." (the output folder's picker)
+    Snapshot,       // the scrambled record of the example files found at the first start
+};
 
 // One row of the settings table: the key's name in the store and the value a
 // read gives while nothing is stored. A default may need work to find (the

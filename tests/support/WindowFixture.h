@@ -8,6 +8,13 @@
 
 #include <QTemporaryDir>
 
+class QFrame;
+class QGroupBox;
+class QLineEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
 #include <memory>
 
 // A main window over scripted prompts and the sandboxed settings store
@@ -24,3 +31,23 @@ struct WindowFixture {
     // Creates the window and runs its start-up sequence.
     glyphpress::Form1 &start();
 };
+
+// The window's controls, found by the object names they carry (as an
+// accessibility tool or a user's script finds them), under those names.
+struct WindowControls {
+    QTreeWidget *ListView1;
+    QPushButton *PushButton1;
+    QPushButton *PushButton4;
+    QPushButton *PushButton9;
+    QPushButton *PushButton10;
+    QGroupBox *Frame3;
+    QRadioButton *Option1;
+    QFrame *Frame4;
+    QLineEdit *Text1;
+    QPushButton *PushButton7;
+    QRadioButton *Option2;
+    QPushButton *PushButton2;
+    glyphpress::ProgressBar *ProgressBar1;
+};
+// Stops the test program when a control is missing.
+WindowControls ui(const glyphpress::Form1 &form);
