@@ -48,7 +48,7 @@ private slots:
 
 private:
     QStringList doneAndOthers(const WindowFixture &fx) const;
-    QTemporaryDir m_temp;  // TEMP for the converter
+    TempTree m_temp;  // TEMP for the converter
     std::unique_ptr<TempTree> m_work;
 };
 
@@ -204,13 +204,9 @@ void TestBatch::leftoverConverterNeverRuns()
 {
     // Someone left "converters" in the shared temporary folder.
     const QString marker = m_work->at("leftover-ran");
-    for (const QString &name : QStringList{"rasterline", "Rasterline.exe"}) {
-        QFile f(m_temp.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n");
-        f.close();
-        f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    }
+    for (const QString &name : QStringList{"rasterline", "Rasterline.exe"})
+        QFile::setPermissions(m_temp.file(name, "#!/bin/sh\ntouch '" + marker.toUtf8() + "'\n"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     WindowFixture fx;
     Form1 &f = fx.start();
     ui(f).Text1->setText(m_work->path());
@@ -221,8 +217,8 @@ void TestBatch::leftoverConverterNeverRuns()
     QStringList left = QDir(m_temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
     left.sort();
     QCOMPARE(left, QStringList({"Rasterline.exe", "rasterline"}));  // left as they were
-    QFile::remove(m_temp.filePath("rasterline"));
-    QFile::remove(m_temp.filePath("Rasterline.exe"));
+    QFile::remove(m_temp.at("rasterline"));
+    QFile::remove(m_temp.at("Rasterline.exe"));
 }
 
 void TestBatch::stepErrorReportedAndBatchGoesOn()
@@ -351,7 +347,7 @@ void TestBatch::outputNames()
         wanted << path;
         if (picture) {
             // The picture of exactly that source, as the converter draws it.
-            const QString reference = m_temp.filePath("reference.png");
+            const QString reference = m_temp.at("reference.png");
             QCOMPARE(QProcess::execute(RASTERLINE_PATH, {m_work->at(item.section('<', 1)), reference}), 0);
             QCOMPARE(QImage(m_work->at(path)), QImage(reference));
         } else {

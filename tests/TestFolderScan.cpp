@@ -131,42 +131,49 @@ void TestFolderScan::attributeRule()
     QCOMPARE(EntersFolder(root, word), entered);
 }
 
+namespace {
+
+// Makes one entry in a tree and returns its path.
+using MakeEntry = std::function<QString(const TempTree &)>;
+
+QString readOnly(const QString &path)
+{
+    ::chmod(EncodePath(path).constData(), 0444);
+    return path;
+}
+
+QString linkTo(const TempTree &tree, const QString &target, const QString &name)
+{
+    QFile::link(target, tree.at(name));
+    return tree.at(name);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeEntry)
+
 void TestFolderScan::attributeWords_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<MakeEntry>("make");
     QTest::addColumn<int>("word");
-    QTest::newRow("file") << "file" << 32;
-    QTest::newRow("read-only file") << "ro" << 33;
-    QTest::newRow("writable dot-file") << ".dot" << 34;
-    QTest::newRow("read-only dot-file") << ".ro" << 35;
-    QTest::newRow("folder") << "folder" << 16;
-    QTest::newRow("hidden folder") << ".folder" << 18;
-    QTest::newRow("link to file") << "linkfile" << 1056;
-    QTest::newRow("link to folder") << "linkdir" << 1040;
+    QTest::newRow("file") << MakeEntry([](const TempTree &t) { return t.file("file"); }) << 32;
+    QTest::newRow("read-only file") << MakeEntry([](const TempTree &t) { return readOnly(t.file("ro")); }) << 33;
+    QTest::newRow("writable dot-file") << MakeEntry([](const TempTree &t) { return t.file(".dot"); }) << 34;
+    QTest::newRow("read-only dot-file") << MakeEntry([](const TempTree &t) { return readOnly(t.file(".ro")); })
+                                        << 35;
+    QTest::newRow("folder") << MakeEntry([](const TempTree &t) { return t.folder("folder"); }) << 16;
+    QTest::newRow("hidden folder") << MakeEntry([](const TempTree &t) { return t.folder(".folder"); }) << 18;
+    QTest::newRow("link to file")
+        << MakeEntry([](const TempTree &t) { return linkTo(t, t.file("target.txt"), "linkfile"); }) << 1056;
+    QTest::newRow("link to folder")
+        << MakeEntry([](const TempTree &t) { return linkTo(t, t.folder("targetdir"), "linkdir"); }) << 1040;
 }
 
 void TestFolderScan::attributeWords()
 {
-    QFETCH(QString, kind);
+    QFETCH(MakeEntry, make);
     QFETCH(int, word);
-    QString path;
-    if (kind == "file" || kind == ".dot") {
-        path = make(kind);
-    } else if (kind == "ro" || kind == ".ro") {
-        path = make(kind);
-        QVERIFY(::chmod(EncodePath(path).constData(), 0444) == 0);
-    } else if (kind == "folder" || kind == ".folder") {
-        path = dir(kind);
-    } else if (kind == "linkfile") {
-        make("target.txt");
-        path = r() + kind;
-        QVERIFY(QFile::link(r() + "target.txt", path));
-    } else {
-        dir("targetdir");
-        path = r() + kind;
-        QVERIFY(QFile::link(r() + "targetdir", path));
-    }
-    QCOMPARE(GetAttributes(path), word);
+    QCOMPARE(GetAttributes(make(*m_root)), word);
 }
 
 void TestFolderScan::invalidNamesAreNotEntered()

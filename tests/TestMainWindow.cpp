@@ -568,10 +568,7 @@ void TestMainWindow::emptySampleFolderRecordedAgainAtEveryStart()
 void TestMainWindow::failingStartUpStepReportedAndStartUpGoesOn()
 {
     WindowFixture fx;
-    QFile cursor(fx.programFolder.filePath("HAND-M.CUR"));
-    QVERIFY(cursor.open(QIODevice::WriteOnly));
-    cursor.write("not a cursor at all");
-    cursor.close();
+    fx.programFolder.file("HAND-M.CUR", "not a cursor at all");
     Form1 &f = fx.start();
     const auto reports = fx.prompts.messages();
     QCOMPARE(reports.size(), 1);
@@ -682,7 +679,7 @@ void TestMainWindow::pointerShowsTheHandOverButtons()
 {
     WindowFixture fx;
     QVERIFY(QFile::copy(QStringLiteral(TESTS_SOURCE_DIR "/../app/images/HAND-M.CUR"),
-                        fx.programFolder.filePath("HAND-M.CUR")));
+                        fx.programFolder.at("HAND-M.CUR")));
     Form1 &f = windowWithRows(fx, {"/a.txt"});
     QVERIFY(fx.prompts.calls.isEmpty());
     QVERIFY(QTest::qWaitForWindowExposed(&f));

@@ -4,6 +4,7 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/Paths.h"
+#include "tests/support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
@@ -189,13 +190,10 @@ void TestPathsAndFiles::outputNames()
 
 void TestPathsAndFiles::existenceTests()
 {
-    QTemporaryDir dir;
-    const QString file = dir.filePath("a.txt");
-    QFile f(file);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    TempTree dir;
+    const QString file = dir.file("a.txt", "");
     QVERIFY(PathExists(file));
-    QVERIFY(!PathExists(dir.filePath("missing.txt")));
+    QVERIFY(!PathExists(dir.at("missing.txt")));
     QVERIFY(!PathExists(QString()));
     QVERIFY(!FolderExists(file));
     QVERIFY(FolderExists(dir.path()));
@@ -203,12 +201,10 @@ void TestPathsAndFiles::existenceTests()
     QVERIFY(!FolderExists(QString()));
     QVERIFY(IsExistingFile(file));
     QVERIFY(!IsExistingFile(dir.path()));
-    QVERIFY(!IsExistingFile(dir.filePath("*.txt")));  // "*" is an ordinary character here
+    QVERIFY(!IsExistingFile(dir.at("*.txt")));  // "*" is an ordinary character here
     QVERIFY(!IsExistingFile(QString()));
-    QFile star(dir.filePath("*.txt"));
-    QVERIFY(star.open(QIODevice::WriteOnly));
-    star.close();
-    QVERIFY(IsExistingFile(dir.filePath("*.txt")));
+    dir.file("*.txt", "");
+    QVERIFY(IsExistingFile(dir.at("*.txt")));
 }
 
 void TestPathsAndFiles::writeBytesNeverOverwrites()
@@ -236,12 +232,9 @@ void TestPathsAndFiles::writeBytesRaisesForMissingFolder()
 
 void TestPathsAndFiles::killFileNeverFails()
 {
-    QTemporaryDir dir;
-    KillFile(dir.filePath("missing"));  // no error
-    const QString readOnly = dir.filePath("ro.txt");
-    QFile f(readOnly);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.close();
+    TempTree dir;
+    KillFile(dir.at("missing"));  // no error
+    const QString readOnly = dir.file("ro.txt", "");
     QVERIFY(::chmod(readOnly.toLocal8Bit().constData(), 0444) == 0);
     KillFile(readOnly);
     QVERIFY(!QFile::exists(readOnly));

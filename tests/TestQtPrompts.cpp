@@ -1,4 +1,5 @@
 #include "app/QtPrompts.h"
+#include "tests/support/TempTree.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -54,11 +55,9 @@ void TestQtPrompts::messageBoxShowsCarriageReturnsAsBreaks()
 
 void TestQtPrompts::openDialogFilterMatchesAnyCase()
 {
-    QTemporaryDir dir;
-    for (const QString &name : QStringList{"a.txt", "B.TXT", "c.doc"}) {
-        QFile f(dir.filePath(name));
-        QVERIFY(f.open(QIODevice::WriteOnly));
-    }
+    TempTree dir;
+    for (const QString &name : QStringList{"a.txt", "B.TXT", "c.doc"})
+        dir.file(name, "");
     const QString before = QDir::currentPath();
     QDir::setCurrent(dir.path());  // the dialog opens where the platform's dialog opens: here
     QStringList filters, shown;

@@ -1,3 +1,4 @@
+#include "renderer/ExitStatus.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
 
@@ -9,11 +10,62 @@
 #include <QtTest>
 
 #include <csignal>
+#include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+using rasterline::ExitStatus;
+
+namespace {
+
+constexpr int status(ExitStatus s)
+{
+    return static_cast<int>(s);
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// One run's files: a good input, a target in a folder of its own, and what
+// the run must leave behind. A table row's set-up fills it in.
+struct CliCase {
+    TempTree dir;
+    TempTree elsewhere;  // a second folder, for links that lead out
+    QString in = dir.file("good.txt");
+    QString out = dir.at("out.png");
+    bool asOther = false;  // run as an unprivileged user
+    QByteArray keep = "old content";
+    QString kept;          // a file that must still hold keep
+    QString absent;        // a file that must not exist
+    QString png;           // where the picture goes when not at out (through a link)
+    mode_t outType = 0;    // the type out must have afterwards (S_IFIFO...), 0: not checked
+    mode_t outMode = 0;    // the permission bits out must have, 0: not checked
+    bool outOwnedByRoot = false;
+
+    void chmod(const QString &path, mode_t mode) const { ::chmod(path.toLocal8Bit().constData(), mode); }
+    QString writeOld(const QString &name, mode_t mode) const
+    {
+        const QString path = dir.file(name, keep);
+        chmod(path, mode);
+        return path;
+    }
+    QString link(const QString &target, const QString &name) const
+    {
+        QFile::link(target, dir.at(name));
+        return dir.at(name);
+    }
+};
+using PrepareCase = std::function<void(CliCase &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(PrepareCase)
 
 // The converter's command-line contract, run as a separate process.
 class TestRasterlineCli : public QObject {
@@ -40,6 +92,7 @@ private slots:
     void specialInputsAndTargets();
     void signalLeavesNoTemporaryFile();
     void copyModeKeepsTheOldPictureOrTheWholeNew();
+    void writeFailingPartWayKeepsTheOldPicture();
 
 private:
     struct Result {
@@ -52,7 +105,7 @@ private:
     QString write(const QString &name, const QByteArray &content);
     QImage convert(const QByteArray &content);
 
-    QTemporaryDir m_dir;
+    TempTree m_dir;
 };
 
 TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args, bool asOther)
@@ -73,21 +126,16 @@ TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args, bool a
 
 QString TestRasterlineCli::write(const QString &name, const QByteArray &content)
 {
-    const QString path = m_dir.filePath(name);
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        qFatal("cannot write %s", qPrintable(path));
-    f.write(content);
-    return path;
+    return m_dir.file(name, content);
 }
 
 QImage TestRasterlineCli::convert(const QByteArray &content)
 {
     static int n = 0;
     const QString in = write(QString("in%1.txt").arg(++n), content);
-    const QString out = m_dir.filePath(QString("out%1.png").arg(n));
+    const QString out = m_dir.at(QString("out%1.png").arg(n));
     const Result r = run({in, out});
-    if (r.exitCode != 0)
+    if (r.exitCode != status(ExitStatus::Ok))
         qWarning("rasterline failed: %s", r.err.constData());
     return QImage(out, "PNG");
 }
@@ -105,7 +153,7 @@ void TestRasterlineCli::usageWithFewerThanTwoArguments()
     QFETCH(QStringList, args);
     const QStringList before = QDir(m_dir.path()).entryList(QDir::Files);
     const Result r = run(args);
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, status(ExitStatus::Ok));
     QCOMPARE(r.out, QByteArray("Usage: rasterline <text_file> <output_file>\n"));
     QVERIFY(r.err.isEmpty());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files), before);
@@ -116,11 +164,12 @@ void TestRasterlineCli::helpAndVersion_data()
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<int>("status");
     QTest::addColumn<QByteArray>("outStart");
-    QTest::newRow("help") << QStringList{"--help"} << 0
+    QTest::newRow("help") << QStringList{"--help"} << status(ExitStatus::Ok)
                           << QByteArray("Usage: rasterline <text_file> <output_file>\nDraws the text");
-    QTest::newRow("version") << QStringList{"--version"} << 0 << QByteArray("rasterline " GLYPHPRESS_VERSION "\n");
+    QTest::newRow("version") << QStringList{"--version"} << status(ExitStatus::Ok) << QByteArray("rasterline " GLYPHPRESS_VERSION "\n");
     // With a second argument "--help" is a file name like any other.
-    QTest::newRow("help as a file name") << QStringList{"--help", "out.png"} << 2 << QByteArray();
+    QTest::newRow("help as a file name") << QStringList{"--help", "out.png"}
+                                         << status(ExitStatus::InputUnreadable) << QByteArray();
 }
 
 void TestRasterlineCli::helpAndVersion()
@@ -131,7 +180,7 @@ void TestRasterlineCli::helpAndVersion()
     const Result r = run(args);
     QCOMPARE(r.exitCode, status);
     QVERIFY2(r.out.startsWith(outStart), r.out.constData());
-    if (status == 0) {
+    if (status == ::status(ExitStatus::Ok)) {
         QVERIFY(r.err.isEmpty());
     } else {
         QVERIFY(r.out.isEmpty());
@@ -147,13 +196,13 @@ void TestRasterlineCli::helpAndVersion()
 void TestRasterlineCli::thirdArgumentIgnored()
 {
     const QString in = write("three.txt", "three arguments\n");
-    const Result two = run({in, m_dir.filePath("two.png")});
-    const Result three = run({in, m_dir.filePath("three.png"), m_dir.filePath("ignored.png")});
-    QCOMPARE(two.exitCode, 0);
-    QCOMPARE(three.exitCode, 0);
+    const Result two = run({in, m_dir.at("two.png")});
+    const Result three = run({in, m_dir.at("three.png"), m_dir.at("ignored.png")});
+    QCOMPARE(two.exitCode, status(ExitStatus::Ok));
+    QCOMPARE(three.exitCode, status(ExitStatus::Ok));
     QVERIFY(three.out.isEmpty() && three.err.isEmpty());
-    QVERIFY(!QFile::exists(m_dir.filePath("ignored.png")));
-    QCOMPARE(QImage(m_dir.filePath("three.png")), QImage(m_dir.filePath("two.png")));
+    QVERIFY(!QFile::exists(m_dir.at("ignored.png")));
+    QCOMPARE(QImage(m_dir.at("three.png")), QImage(m_dir.at("two.png")));
 }
 
 void TestRasterlineCli::byteOrderMarksDrawTheSamePixels()
@@ -226,70 +275,51 @@ void TestRasterlineCli::blackOnWhiteOpaqueGrey()
 
 void TestRasterlineCli::failures_data()
 {
-    QTest::addColumn<QString>("case_");
+    QTest::addColumn<PrepareCase>("prepare");
     QTest::addColumn<int>("status");
-    QTest::newRow("empty input") << "empty" << 3;
-    QTest::newRow("only a byte-order mark") << "bom" << 3;
-    QTest::newRow("missing input") << "missing" << 2;
-    QTest::newRow("input is a folder") << "folder-in" << 2;
-    QTest::newRow("missing output folder") << "missing-folder" << 5;
-    QTest::newRow("read-only output") << "read-only" << 5;
-    QTest::newRow("output is a folder") << "folder-out" << 5;
+    QTest::newRow("empty input") << PrepareCase([](CliCase &c) { c.in = c.dir.file("empty.txt", ""); })
+                                 << status(ExitStatus::NothingToDraw);
+    QTest::newRow("only a byte-order mark")
+        << PrepareCase([](CliCase &c) { c.in = c.dir.file("empty.txt", "\xEF\xBB\xBF"); })
+        << status(ExitStatus::NothingToDraw);
+    QTest::newRow("missing input") << PrepareCase([](CliCase &c) { c.in = c.dir.at("nope.txt"); })
+                                   << status(ExitStatus::InputUnreadable);
+    QTest::newRow("input is a folder") << PrepareCase([](CliCase &c) { c.in = c.dir.path(); })
+                                       << status(ExitStatus::InputUnreadable);
+    QTest::newRow("missing output folder")
+        << PrepareCase([](CliCase &c) { c.out = c.dir.at("no/such/folder/out.png"); })
+        << status(ExitStatus::OutputNotWritable);
+    QTest::newRow("read-only output") << PrepareCase([](CliCase &c) {
+        c.keep = "keep me";
+        ::chmod(c.dir.file("out.png", c.keep).toLocal8Bit().constData(), 0444);
+        c.kept = c.out;
+    }) << status(ExitStatus::OutputNotWritable);
+    QTest::newRow("output is a folder") << PrepareCase([](CliCase &c) { c.out = c.dir.folder("sub"); })
+                                        << status(ExitStatus::OutputNotWritable);
 }
 
 void TestRasterlineCli::failures()
 {
-    QFETCH(QString, case_);
+    QFETCH(PrepareCase, prepare);
     QFETCH(int, status);
-    QTemporaryDir dir;
-    const QString good = dir.filePath("good.txt");
-    QFile g(good);
-    QVERIFY(g.open(QIODevice::WriteOnly));
-    g.write("text\n");
-    g.close();
-    QString in = good, out = dir.filePath("out.png");
-    if (case_ == "empty" || case_ == "bom") {
-        in = dir.filePath("empty.txt");
-        QFile f(in);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        if (case_ == "bom")
-            f.write("\xEF\xBB\xBF");
-    } else if (case_ == "missing") {
-        in = dir.filePath("nope.txt");
-    } else if (case_ == "folder-in") {
-        in = dir.path();
-    } else if (case_ == "missing-folder") {
-        out = dir.filePath("no/such/folder/out.png");
-    } else if (case_ == "read-only") {
-        QFile f(out);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write("keep me");
-        f.close();
-        QVERIFY(::chmod(out.toLocal8Bit().constData(), 0444) == 0);
-    } else if (case_ == "folder-out") {
-        out = dir.filePath("sub");
-        QVERIFY(QDir(dir.path()).mkdir("sub"));
-    }
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
-    const Result r = run({in, out});
+    CliCase c;
+    prepare(c);
+    const QStringList before = c.dir.entries();
+    const Result r = run({c.in, c.out});
     QCOMPARE(r.exitCode, status);
     QVERIFY(r.out.isEmpty());
     QVERIFY(r.err.startsWith("rasterline: ") && r.err.endsWith("\n") && r.err.count('\n') == 1);
     // Nothing created, nothing replaced, no temporary file left behind.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), before);
-    QVERIFY(!QDir(dir.filePath("no")).exists());
-    if (case_ == "read-only") {
-        QFile f(out);
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        QCOMPARE(f.readAll(), QByteArray("keep me"));
-    }
+    QCOMPARE(c.dir.entries(), before);
+    if (!c.kept.isEmpty())
+        QCOMPARE(readFile(c.kept), c.keep);
 }
 
 void TestRasterlineCli::sameFileInAndOut()
 {
     const QString path = write("same.txt", "read first, then replaced\n");
     const Result r = run({path, path});
-    QCOMPARE(r.exitCode, 0);
+    QCOMPARE(r.exitCode, status(ExitStatus::Ok));
     QImage img(path, "PNG");
     QCOMPARE(img.size(), QSize(205, 15));  // 25 cells
 }
@@ -298,7 +328,7 @@ void TestRasterlineCli::existingOutputReplacedWhateverItsName()
 {
     const QString in = write("name.txt", "png data under any name\n");
     const QString out = write("result.dat", "old content that is longer than nothing");
-    QCOMPARE(run({in, out}).exitCode, 0);
+    QCOMPARE(run({in, out}).exitCode, status(ExitStatus::Ok));
     QFile f(out);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QVERIFY(f.read(8) == QByteArray("\x89PNG\r\n\x1A\n"));
@@ -327,156 +357,132 @@ void TestRasterlineCli::crashersConvert()
     const QStringList files = crashers.entryList(QDir::Files);
     QVERIFY(!files.isEmpty());
     for (const QString &name : files) {
-        const Result r = run({crashers.filePath(name), m_dir.filePath("crasher.png")});
-        QVERIFY2(r.exitCode == 0 || r.exitCode == 3, qPrintable(name + ": " + r.err));
+        const Result r = run({crashers.filePath(name), m_dir.at("crasher.png")});
+        QVERIFY2(r.exitCode == status(ExitStatus::Ok) || r.exitCode == status(ExitStatus::NothingToDraw), qPrintable(name + ": " + r.err));
     }
 }
 
 void TestRasterlineCli::specialInputsAndTargets_data()
 {
-    QTest::addColumn<QString>("case_");
+    QTest::addColumn<PrepareCase>("prepare");
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("needsRoot");
-    QTest::newRow("FIFO in: refused at once") << "fifo-in" << 2 << false;
-    QTest::newRow("character device in") << "device-in" << 2 << false;
-    QTest::newRow("link to a FIFO in") << "fifo-link-in" << 2 << false;
-    QTest::newRow("FIFO out: never replaced") << "fifo-out" << 5 << false;
-    QTest::newRow("socket out") << "socket-out" << 5 << false;
-    QTest::newRow("device node out") << "device-out" << 5 << true;
-    QTest::newRow("link out: its file is replaced") << "link-out" << 0 << false;
-    QTest::newRow("dangling link out") << "dangling-out" << 5 << false;
-    QTest::newRow("another owner's file") << "foreign-out" << 5 << true;
-    QTest::newRow("0600 file keeps its mode") << "private-out" << 0 << false;
-    QTest::newRow("writable file in a read-only folder") << "locked-folder" << 0 << true;
-    QTest::newRow("link another user planted in a sticky folder") << "planted-link" << 5 << true;
-    QTest::newRow("own link in a sticky folder") << "own-sticky-link" << 0 << false;
-    QTest::newRow("folder link another user planted on the way") << "planted-folder-link" << 5 << true;
+    const int refusedInput = status(ExitStatus::InputUnreadable), refusedOutput = status(ExitStatus::OutputNotWritable),
+              ok = status(ExitStatus::Ok);
+    QTest::newRow("FIFO in: refused at once") << PrepareCase([](CliCase &c) {
+        c.dir.fifo("pipe.txt");
+        c.in = c.dir.at("pipe.txt");
+    }) << refusedInput << false;
+    QTest::newRow("character device in") << PrepareCase([](CliCase &c) { c.in = "/dev/zero"; }) << refusedInput
+                                         << false;
+    QTest::newRow("link to a FIFO in") << PrepareCase([](CliCase &c) {
+        c.dir.fifo("pipe.txt");
+        c.in = c.link(c.dir.at("pipe.txt"), "link.txt");
+    }) << refusedInput << false;
+    QTest::newRow("FIFO out: never replaced") << PrepareCase([](CliCase &c) {
+        c.dir.fifo("out.png");
+        c.outType = S_IFIFO;
+    }) << refusedOutput << false;
+    QTest::newRow("socket out") << PrepareCase([](CliCase &c) {
+        c.dir.socket("out.png");
+        c.outType = S_IFSOCK;
+    }) << refusedOutput << false;
+    QTest::newRow("device node out") << PrepareCase([](CliCase &c) {
+        ::mknod(c.out.toLocal8Bit().constData(), S_IFCHR | 0666, makedev(1, 3));  // a null device
+        c.outType = S_IFCHR;
+    }) << refusedOutput << true;
+    QTest::newRow("link out: its file is replaced") << PrepareCase([](CliCase &c) {
+        c.png = c.writeOld("real.png", 0644);
+        c.link(c.png, "out.png");
+        c.outType = S_IFLNK;  // the link stays a link
+    }) << ok << false;
+    QTest::newRow("dangling link out") << PrepareCase([](CliCase &c) {
+        c.absent = c.dir.at("nowhere.png");
+        c.link(c.absent, "out.png");
+    }) << refusedOutput << false;
+    QTest::newRow("another owner's file") << PrepareCase([](CliCase &c) {
+        // Root's PNG in a folder everyone may write; the run is another user's.
+        c.chmod(c.dir.path(), 01777 & ~01000);
+        c.kept = c.writeOld("out.png", 0644);
+        c.asOther = true;
+    }) << refusedOutput << true;
+    QTest::newRow("0600 file keeps its mode") << PrepareCase([](CliCase &c) {
+        c.writeOld("out.png", 0600);
+        c.outMode = 0600;
+    }) << ok << false;
+    QTest::newRow("writable file in a read-only folder") << PrepareCase([](CliCase &c) {
+        // A file the other user may write, in a folder that user may not write.
+        c.writeOld("out.png", 0666);
+        c.asOther = true;
+        c.outOwnedByRoot = true;  // copied into the same file, not replaced
+    }) << ok << true;
+    QTest::newRow("link another user planted in a sticky folder") << PrepareCase([](CliCase &c) {
+        // A shared folder like /tmp; the planted link belongs to someone else.
+        c.chmod(c.dir.path(), 01777);
+        c.kept = c.writeOld("victim.png", 0644);
+        c.link(c.kept, "out.png");
+        QVERIFY(::lchown(c.out.toLocal8Bit().constData(), 65534, 65534) == 0);
+    }) << refusedOutput << true;
+    QTest::newRow("own link in a sticky folder") << PrepareCase([](CliCase &c) {
+        c.chmod(c.dir.path(), 01777);
+        c.png = c.writeOld("victim.png", 0644);
+        c.link(c.png, "out.png");
+    }) << ok << false;
+    QTest::newRow("folder link another user planted on the way") << PrepareCase([](CliCase &c) {
+        // The link is a folder on the way: sticky/d -> elsewhere.
+        c.chmod(c.dir.path(), 01777);
+        c.link(c.elsewhere.path(), "d");
+        QVERIFY(::lchown(c.dir.at("d").toLocal8Bit().constData(), 65534, 65534) == 0);
+        c.absent = c.elsewhere.at("planted.png");
+        c.out = c.dir.at("d/planted.png");
+    }) << refusedOutput << true;
 }
 
 void TestRasterlineCli::specialInputsAndTargets()
 {
-    QFETCH(QString, case_);
+    QFETCH(PrepareCase, prepare);
     QFETCH(int, status);
     QFETCH(bool, needsRoot);
     if (needsRoot && ::geteuid() != 0)
         QSKIP("needs root to make a device node or to run as another user");
-    TempTree dir;
-    QVERIFY(::chmod(dir.path().toLocal8Bit().constData(), 0755) == 0);  // the other user may enter
-    auto native = [](const QString &p) { return p.toLocal8Bit(); };
-    const QString good = dir.at("good.txt");
-    {
-        QFile g(good);
-        QVERIFY(g.open(QIODevice::WriteOnly));
-        g.write("text\n");
-    }
-    QVERIFY(::chmod(native(good).constData(), 0644) == 0);
-    const QString old = "old content";
-    auto writeOld = [&](const QString &path, mode_t mode) {
-        QFile f(path);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(old.toUtf8());
-        f.close();
-        QVERIFY(::chmod(native(path).constData(), mode) == 0);
-    };
-    QString in = good, out = dir.at("out.png"), checkFile;
-    bool asOther = false;
-    if (case_ == "fifo-in" || case_ == "fifo-link-in") {
-        in = dir.at("pipe.txt");
-        QVERIFY(dir.fifo("pipe.txt"));
-        if (case_ == "fifo-link-in") {
-            QVERIFY(QFile::link(in, dir.at("link.txt")));
-            in = dir.at("link.txt");
-        }
-    } else if (case_ == "device-in") {
-        in = "/dev/zero";
-    } else if (case_ == "fifo-out") {
-        QVERIFY(dir.fifo("out.png"));
-    } else if (case_ == "socket-out") {
-        QVERIFY(dir.socket("out.png"));
-    } else if (case_ == "device-out") {
-        QVERIFY(::mknod(native(out).constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);  // a null device
-    } else if (case_ == "link-out") {
-        checkFile = dir.at("real.png");
-        writeOld(checkFile, 0644);
-        QVERIFY(QFile::link(checkFile, out));
-    } else if (case_ == "dangling-out") {
-        checkFile = dir.at("nowhere.png");
-        QVERIFY(QFile::link(checkFile, out));
-    } else if (case_ == "foreign-out") {
-        // Root's PNG in a folder everyone may write; the run is another user's.
-        QVERIFY(::chmod(native(dir.path()).constData(), 01777 & ~01000) == 0);
-        writeOld(out, 0644);
-        asOther = true;
-    } else if (case_ == "private-out") {
-        writeOld(out, 0600);
-    } else if (case_ == "locked-folder") {
-        // A file the other user may write, in a folder that user may not write.
-        writeOld(out, 0666);
-        asOther = true;
-    } else if (case_ == "planted-link" || case_ == "own-sticky-link") {
-        // A shared folder like /tmp; the planted link belongs to someone else.
-        QVERIFY(::chmod(native(dir.path()).constData(), 01777) == 0);
-        checkFile = dir.at("victim.png");
-        writeOld(checkFile, 0644);
-        QVERIFY(QFile::link(checkFile, out));
-        if (case_ == "planted-link")
-            QVERIFY(::lchown(native(out).constData(), 65534, 65534) == 0);
-    } else if (case_ == "planted-folder-link") {
-        // The link is a folder on the way: sticky/d -> elsewhere.
-        QVERIFY(::chmod(native(dir.path()).constData(), 01777) == 0);
-        QVERIFY(QFile::link(m_dir.path(), dir.at("d")));
-        QVERIFY(::lchown(native(dir.at("d")).constData(), 65534, 65534) == 0);
-        checkFile = m_dir.filePath("planted.png");
-        out = dir.at("d/planted.png");
-    }
-    const QStringList before = QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot);
-    const Result r = run({in, out}, asOther);
+    CliCase c;
+    c.chmod(c.dir.path(), 0755);  // the other user may enter
+    c.chmod(c.in, 0644);
+    prepare(c);
+    const QStringList before = c.dir.entries();
+    const Result r = run({c.in, c.out}, c.asOther);
     QCOMPARE(r.exitCode, status);
     QVERIFY(r.out.isEmpty());
     // The folder holds exactly what it held: nothing created, no temporary file.
-    QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot), before);
-    struct stat st;
-    if (status != 0) {
+    QCOMPARE(c.dir.entries(), before);
+    if (status != ::status(ExitStatus::Ok))
         QVERIFY(r.err.startsWith("rasterline: ") && r.err.count('\n') == 1);
-        if (case_ == "fifo-out")
-            QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISFIFO(st.st_mode));
-        if (case_ == "socket-out")
-            QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISSOCK(st.st_mode));
-        if (case_ == "device-out")
-            QVERIFY(::lstat(native(out).constData(), &st) == 0 && S_ISCHR(st.st_mode));
-        if (case_ == "dangling-out" || case_ == "planted-folder-link")
-            QVERIFY(!QFile::exists(checkFile));
-        if (case_ == "foreign-out" || case_ == "planted-link") {
-            QFile f(case_ == "planted-link" ? checkFile : out);
-            QVERIFY(f.open(QIODevice::ReadOnly));
-            QCOMPARE(f.readAll(), old.toUtf8());
-        }
-        return;
+    else
+        QVERIFY2(!QImage(c.png.isEmpty() ? c.out : c.png, "PNG").isNull(), r.err.constData());
+    struct stat st;
+    if (c.outType)
+        QVERIFY(::lstat(c.out.toLocal8Bit().constData(), &st) == 0 && (st.st_mode & S_IFMT) == c.outType);
+    if (c.outMode) {
+        QVERIFY(::lstat(c.out.toLocal8Bit().constData(), &st) == 0);
+        QCOMPARE(st.st_mode & 07777, c.outMode);
     }
-    const QString png = checkFile.isEmpty() ? out : checkFile;
-    QVERIFY2(!QImage(png, "PNG").isNull(), r.err.constData());
-    QVERIFY(::lstat(native(out).constData(), &st) == 0);
-    if (case_ == "link-out")
-        QVERIFY(S_ISLNK(st.st_mode));  // the link stays a link
-    if (case_ == "private-out")
-        QCOMPARE(st.st_mode & 07777, mode_t(0600));
-    if (case_ == "locked-folder")
-        QCOMPARE(st.st_uid, uid_t(0));  // copied into the same file, not replaced
+    if (c.outOwnedByRoot) {
+        QVERIFY(::lstat(c.out.toLocal8Bit().constData(), &st) == 0);
+        QCOMPARE(st.st_uid, uid_t(0));
+    }
+    if (!c.absent.isEmpty())
+        QVERIFY(!QFile::exists(c.absent));
+    if (!c.kept.isEmpty())
+        QCOMPARE(readFile(c.kept), c.keep);
 }
 
 void TestRasterlineCli::signalLeavesNoTemporaryFile()
 {
-    QTemporaryDir dir;
-    const QByteArray text = LongText();
-    const QString in = dir.filePath("long.txt");
-    {
-        QFile f(in);
-        QVERIFY(f.open(QIODevice::WriteOnly));
-        f.write(text);
-    }
+    TempTree dir;
+    const QString in = dir.file("long.txt", LongText());
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         QProcess p;
-        p.start(RASTERLINE_PATH, {in, dir.filePath("long.png")});
+        p.start(RASTERLINE_PATH, {in, dir.at("long.png")});
         QVERIFY(p.waitForStarted());
         // Wait until the temporary file exists, then end the conversion.
         QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({".long.png.*"}, QDir::Files | QDir::Hidden).isEmpty(), 20000);
@@ -487,21 +493,30 @@ void TestRasterlineCli::signalLeavesNoTemporaryFile()
     }
     // A file-size limit (SIGXFSZ) ends the run the same way.
     QProcess p;
-    p.start("sh", {"-c", "ulimit -f 1024 && exec \"$0\" \"$1\" \"$2\"", RASTERLINE_PATH, in, dir.filePath("long.png")});
+    p.start("sh", {"-c", "ulimit -f 1024 && exec \"$0\" \"$1\" \"$2\"", RASTERLINE_PATH, in, dir.at("long.png")});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.txt"}));
 }
 
-namespace {
-
-QByteArray readFile(const QString &path)
+void TestRasterlineCli::writeFailingPartWayKeepsTheOldPicture()
 {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    // The PNG is written beside the target (the ordinary way) on a device
+    // that fills up after its first megabytes.
+    TempTree tree;
+    const QString in = tree.file("long.txt", LongText());
+    const QString disk = tree.folder("disk");
+    ScratchMount mount(disk, "4m");
+    if (!mount.mounted())
+        QSKIP("cannot mount a tmpfs here");
+    const QByteArray old = "the old picture";
+    const QString target = tree.file("disk/t.png", old);
+    const Result r = run({in, target});
+    QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
+    QVERIFY2(r.err.contains("No space left on device"), r.err.constData());
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"t.png"}));
 }
-
-} // namespace
 
 void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
 {
@@ -515,7 +530,7 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
     const QString in = tree.file("long.txt", text);
     QVERIFY(::chmod(in.toLocal8Bit().constData(), 0644) == 0);
     const QString reference = tree.at("reference.png");
-    QCOMPARE(run({in, reference}).exitCode, 0);
+    QCOMPARE(run({in, reference}).exitCode, status(ExitStatus::Ok));
     const QByteArray whole = readFile(reference);
     QVERIFY(whole.size() > 40 * 1024 * 1024);
 
@@ -523,13 +538,8 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
     ScratchMount mount(disk, "96m");
     if (!mount.mounted())
         QSKIP("cannot mount a tmpfs here");
-    const QString target = disk + "/t.png";
     const QByteArray old = "the user's old picture";
-    {
-        QFile t(target);
-        QVERIFY(t.open(QIODevice::WriteOnly));
-        t.write(old);
-    }
+    const QString target = tree.file("disk/t.png", old);
     QVERIFY(::chown(target.toLocal8Bit().constData(), 65534, 65534) == 0);
 
     // The disk fills up: less room than the new PNG needs.
@@ -541,7 +551,7 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
             QVERIFY(filler.write(block) == block.size());
     }
     const Result full = run({in, target}, true);
-    QCOMPARE(full.exitCode, 5);
+    QCOMPARE(full.exitCode, status(ExitStatus::OutputNotWritable));
     QCOMPARE(readFile(target), old);
     QCOMPARE(QDir(disk).entryList(QDir::Files | QDir::Hidden), QStringList({"filler", "t.png"}));
     QVERIFY(QFile::remove(disk + "/filler"));

@@ -57,3 +57,8 @@ QByteArray LongText(int lines)
         text += "line " + QByteArray::number(i) + " of a long text that takes the converter a while\n";
     return text;
 }
+
+QStringList TempTree::entries() const
+{
+    return QDir(path()).entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+}

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 // A throwaway folder tree for one test: files and folders made by relative
@@ -20,6 +21,8 @@ public:
     // false when it cannot.
     bool fifo(const QString &relative) const;
     bool socket(const QString &relative) const;
+    // The names in the root, hidden and special ones too, sorted.
+    QStringList entries() const;
 
 private:
     QTemporaryDir m_dir;

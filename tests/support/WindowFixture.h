@@ -4,6 +4,7 @@
 #include "app/Form1.h"
 #include "tests/support/ScriptedPrompts.h"
 #include "tests/support/SettingsSandbox.h"
+#include "tests/support/TempTree.h"
 #include "util/SettingsStore.h"
 
 #include <QTemporaryDir>
@@ -24,7 +25,7 @@ struct WindowFixture {
     glyphpress::SettingsStore settings;
     // A program folder of its own (empty unless a test fills it), no home
     // page, and a draw that never opens one.
-    QTemporaryDir programFolder;
+    TempTree programFolder;
     glyphpress::StartupEnvironment environment{programFolder.path(), QString(), [] { return 1; }};
     std::unique_ptr<glyphpress::Form1> form;
 
