@@ -4,8 +4,8 @@
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
 #include "util/ProgressSink.h"
-#include "util/RemoveOnSignal.h"
-#include "util/UniqueFd.h"
+#include "util/plain/RemoveOnSignal.h"
+#include "util/plain/UniqueFd.h"
 
 #include <QEventLoop>
 #include <QSocketNotifier>

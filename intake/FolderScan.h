@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/AppError.h"
-#include "util/StopRequest.h"
+#include "util/plain/StopRequest.h"
 
 #include <QElapsedTimer>
 #include <QString>

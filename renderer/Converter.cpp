@@ -7,9 +7,9 @@
 #include "renderer/OutputFile.h"
 #include "renderer/PngWriter.h"
 #include "renderer/TextDecoder.h"
-#include "util/FdIo.h"
-#include "util/RegularFile.h"
-#include "util/UniqueFd.h"
+#include "util/plain/FdIo.h"
+#include "util/plain/RegularFile.h"
+#include "util/plain/UniqueFd.h"
 
 #include <cerrno>
 #include <cmath>

@@ -1,8 +1,8 @@
 #include "renderer/FaceCache.h"
 
-#include "util/FdIo.h"
-#include "util/RegularFile.h"
-#include "util/UniqueFd.h"
+#include "util/plain/FdIo.h"
+#include "util/plain/RegularFile.h"
+#include "util/plain/UniqueFd.h"
 
 #include <cerrno>
 #include <cstdio>

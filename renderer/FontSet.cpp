@@ -2,7 +2,7 @@
 
 #include "renderer/FaceCache.h"
 #include "renderer/FontconfigDependencies.h"
-#include "util/RegularFile.h"
+#include "util/plain/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
 #include <harfbuzz/hb-ft.h>

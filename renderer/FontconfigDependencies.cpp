@@ -1,6 +1,6 @@
 #include "renderer/FontconfigDependencies.h"
 
-#include "util/RegularFile.h"
+#include "util/plain/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
 

@@ -1,8 +1,8 @@
 #include "renderer/OutputFile.h"
 
 #include "renderer/ProtectedLinks.h"
-#include "util/FdIo.h"
-#include "util/RemoveOnSignal.h"
+#include "util/plain/FdIo.h"
+#include "util/plain/RemoveOnSignal.h"
 
 #include <cerrno>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "renderer/ExitStatus.h"
-#include "util/UniqueFd.h"
+#include "util/plain/UniqueFd.h"
 
 #include <optional>
 #include <string>

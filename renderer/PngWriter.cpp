@@ -1,6 +1,6 @@
 #include "renderer/PngWriter.h"
 
-#include "util/FdIo.h"
+#include "util/plain/FdIo.h"
 
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>

@@ -1,6 +1,6 @@
 #include "renderer/TextDecoder.h"
 
-#include "util/Utf8Sequence.h"
+#include "util/plain/Utf8Sequence.h"
 
 #include <cstdint>
 #include <cstring>

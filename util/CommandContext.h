@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/StopRequest.h"
+#include "util/plain/StopRequest.h"
 
 #include <QString>
 #include <QStringList>

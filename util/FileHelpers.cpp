@@ -3,9 +3,9 @@
 #include "util/AppError.h"
 #include "util/NativePath.h"
 #include "util/Paths.h"
-#include "util/FdIo.h"
-#include "util/RegularFile.h"
-#include "util/UniqueFd.h"
+#include "util/plain/FdIo.h"
+#include "util/plain/RegularFile.h"
+#include "util/plain/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -3,7 +3,7 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
-#include "util/UniqueFd.h"
+#include "util/plain/UniqueFd.h"
 
 #include <QFileInfo>
 

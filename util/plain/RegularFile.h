@@ -4,8 +4,8 @@
 // a folder: opened without blocking (a FIFO never waits for a writer) and
 // kept only when it is a regular file, before a byte is read. Plain C++,
 // shared by the converter and the program.
-#include "util/FdIo.h"
-#include "util/UniqueFd.h"
+#include "util/plain/FdIo.h"
+#include "util/plain/UniqueFd.h"
 
 #include <cerrno>
 #include <cstddef>
