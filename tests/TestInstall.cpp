@@ -1,4 +1,5 @@
 #include "samples/SampleFiles.h"
+#include "tests/support/Processes.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -63,34 +64,23 @@ void TestInstall::launcherAndConverterOnThePath()
 
 namespace {
 
-struct Run {
-    int status;
-    QByteArray out, err;
-};
+using Run = ProcessResult;
 
+// Runs an installed program or a checking tool without a display: text-only
+// answers must not need one.
 Run run(const QString &program, const QStringList &arguments)
 {
-    QProcess p;
-    // No display: text-only answers must not need one.
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
-    p.setProcessEnvironment(env);
-    p.start(program, arguments);
-    if (!p.waitForFinished(20000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, {}, "timed out"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+    return RunProcess(program, arguments, env, 20000);
 }
 
 QByteArray gunzip(const QString &path)
 {
     const Run r = run("gzip", {"-dc", path});
-    return r.status == 0 ? r.out : QByteArray();
+    return r.exitCode == 0 ? r.out : QByteArray();
 }
 
 } // namespace
@@ -100,7 +90,7 @@ void TestInstall::desktopEntryAndIcon()
     const QString entry = at("share/applications/org.glyphpress.glyphpress.desktop");
     QVERIFY(QFileInfo(entry).isFile());
     const Run validate = run("desktop-file-validate", {entry});
-    QCOMPARE(validate.status, 0);
+    QCOMPARE(validate.exitCode, 0);
     QVERIFY2(validate.out.isEmpty() && validate.err.isEmpty(), "desktop-file-validate has remarks");
     QFile file(entry);
     QVERIFY(file.open(QIODevice::ReadOnly));
@@ -137,7 +127,7 @@ void TestInstall::manualPagesMetainfoAndDebianFiles()
     // The metainfo, valid by AppStream's own rules, names the entry.
     const QString metainfo = at("share/metainfo/org.glyphpress.glyphpress.metainfo.xml");
     const Run validate = run("appstreamcli", {"validate", "--no-net", "--pedantic", metainfo});
-    QVERIFY2(validate.status == 0, validate.out.constData());
+    QVERIFY2(validate.exitCode == 0, validate.out.constData());
     QFile xml(metainfo);
     QVERIFY(xml.open(QIODevice::ReadOnly));
     const QByteArray text = xml.readAll();
@@ -185,7 +175,7 @@ void TestInstall::commandLineOfBothPrograms()
     QFETCH(QByteArray, out);
     QFETCH(QByteArray, err);
     const Run r = run(at("bin/" + program), arguments);
-    QCOMPARE(r.status, status);
+    QCOMPARE(r.exitCode, status);
     QVERIFY2(out.isEmpty() ? r.out.isEmpty() : r.out.startsWith(out), r.out.constData());
     QVERIFY2(err.isEmpty() ? r.err.isEmpty() : r.err.startsWith(err), r.err.constData());
 }

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 
 #include <unistd.h>
@@ -354,36 +355,49 @@ void TestMainWindow::everyKeystrokeStoresTheFolder()
     QCOMPARE(ui(again.start()).Text1->text(), path);
 }
 
+namespace {
+
+// Makes a settings folder unwritable, keeping what it needs alive in held;
+// false when this machine cannot (no right to mount).
+using MakeUnsavable = std::function<bool(const QString &folder, std::unique_ptr<ScratchMount> &held)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(MakeUnsavable)
+
 void TestMainWindow::unsavableSettingsToldOnce_data()
 {
-    QTest::addColumn<QString>("kind");
+    QTest::addColumn<MakeUnsavable>("makeUnsavable");
     QTest::addColumn<QString>("reason");
-    QTest::newRow("read-only file system") << "read-only" << "Read-only file system";
-    QTest::newRow("full disk") << "full" << "No space left on device";
-    QTest::newRow("the file is a folder") << "folder" << "Is a directory";
+    QTest::newRow("read-only file system") << MakeUnsavable([](const QString &folder, auto &held) {
+        held = std::make_unique<ScratchMount>(folder, "64k", ScratchMount::Access::ReadOnly);
+        return held->mounted();
+    }) << "Read-only file system";
+    QTest::newRow("full disk") << MakeUnsavable([](const QString &folder, auto &held) {
+        held = std::make_unique<ScratchMount>(folder, "64k");
+        if (!held->mounted())
+            return false;
+        QFile filler(folder + "/filler");
+        if (!filler.open(QIODevice::WriteOnly))
+            return false;
+        while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
+        }
+        return true;
+    }) << "No space left on device";
+    QTest::newRow("the file is a folder") << MakeUnsavable([](const QString &folder, auto &) {
+        return QDir().mkpath(folder + "/Varnholt.ini");
+    }) << "Is a directory";
 }
 
 void TestMainWindow::unsavableSettingsToldOnce()
 {
-    QFETCH(QString, kind);
+    QFETCH(MakeUnsavable, makeUnsavable);
     QFETCH(QString, reason);
     TempTree tree;
     const QString folder = tree.folder("config");
-    std::unique_ptr<ScratchMount> disk;
-    if (kind == "folder") {
-        tree.folder("config/Varnholt.ini");
-    } else {
-        disk = std::make_unique<ScratchMount>(
-            folder, "64k", kind == "read-only" ? ScratchMount::Access::ReadOnly : ScratchMount::Access::ReadWrite);
-        if (!disk->mounted())
-            QSKIP("cannot mount a tmpfs here");
-        if (kind == "full") {
-            QFile filler(folder + "/filler");
-            QVERIFY(filler.open(QIODevice::WriteOnly));
-            while (filler.write(QByteArray(4096, 'x')) > 0 && filler.flush()) {
-            }
-        }
-    }
+    std::unique_ptr<ScratchMount> held;
+    if (!makeUnsavable(folder, held))
+        QSKIP("cannot mount a tmpfs here");
     SettingsSandbox::useFolder(folder);
     struct Restore {
         ~Restore() { SettingsSandbox::setUp(); }

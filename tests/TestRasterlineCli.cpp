@@ -1,4 +1,5 @@
 #include "renderer/ExitStatus.h"
+#include "tests/support/Processes.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
 
@@ -95,11 +96,7 @@ private slots:
     void writeFailingPartWayKeepsTheOldPicture();
 
 private:
-    struct Result {
-        int exitCode;
-        QByteArray out;
-        QByteArray err;
-    };
+    using Result = ProcessResult;
     // Runs the converter; as another user (nobody) when asOther, which needs root.
     Result run(const QStringList &args, bool asOther = false);
     QString write(const QString &name, const QByteArray &content);
@@ -110,18 +107,9 @@ private:
 
 TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args, bool asOther)
 {
-    QProcess p;
     if (asOther)
-        p.start("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
-    else
-        p.start(RASTERLINE_PATH, args);
-    if (!p.waitForFinished(60000)) {
-        p.kill();
-        p.waitForFinished();
-        return {-1, {}, "timed out"};
-    }
-    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -2, p.readAllStandardOutput(),
-            p.readAllStandardError()};
+        return RunProcess("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
+    return RunProcess(RASTERLINE_PATH, args);
 }
 
 QString TestRasterlineCli::write(const QString &name, const QByteArray &content)
