@@ -131,10 +131,12 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     trap.step(130, [&] { m_context.busyPointer.setBusy(true); });
     const QString input = source;  // 132
     // The save options and the folder are read anew for every row.
+    bool named = true;  // false when making the output name failed (and was reported)
     if (trap.test(152, [&] { return options.saveToFolder(); })) {
-        trap.step(154, [&] { output = OutputPathFor(source, SaveTarget::OutputFolder, options.outputFolder(), output); });
+        named = trap.step(
+            154, [&] { output = OutputPathFor(source, SaveTarget::OutputFolder, options.outputFolder(), output); });
     } else if (trap.test(156, [&] { return options.saveBesideSource(); })) {
-        trap.step(158, [&] { output = OutputPathFor(source, SaveTarget::BesideSource, QString(), output); });
+        named = trap.step(158, [&] { output = OutputPathFor(source, SaveTarget::BesideSource, QString(), output); });
     }
     ++batch.tally.finished;
     // A row that gives no PNG is counted, and marked with the reason.
@@ -147,7 +149,7 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     // With neither save option chosen the first row has no output path, and
     // every row keeps the previous one's: nothing to write.
     if (output.isEmpty())
-        return fail(NoSaveOptionReason());
+        return fail(named ? NoSaveOptionReason() : UnnamedOutputReason());
     // A file listed with its own output name (a picture found by "*") would
     // be replaced by a picture of its bytes: it is left alone.
     if (IsOwnOutput(input, output))

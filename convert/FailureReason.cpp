@@ -36,4 +36,9 @@ QString NoSaveOptionReason()
     return QStringLiteral("no save option is chosen");
 }
 
+QString UnnamedOutputReason()
+{
+    return QStringLiteral("its PNG's name could not be made");
+}
+
 } // namespace glyphpress

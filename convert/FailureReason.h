@@ -12,5 +12,8 @@ QString FailureReason(const RunResult &run);
 QString OwnOutputReason();
 // The reason of a row that is not converted because no save option is chosen.
 QString NoSaveOptionReason();
+// The reason of a row whose output name could not be made (the error report
+// told why).
+QString UnnamedOutputReason();
 
 } // namespace glyphpress

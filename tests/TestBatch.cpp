@@ -236,6 +236,8 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     QVERIFY(messages[0].text.startsWith(
         "Overflow\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 158\r\rPlease email screenshot"));
     QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 2 files gave no PNG: point at a marked row to see why."));
+    // The row says what went wrong, not that no save option is chosen.
+    QCOMPARE(f.fileList().failureOf(1), QStringLiteral("its PNG's name could not be made"));
     QVERIFY(!QImage(m_work->at("ok.png")).isNull());
 }
 
