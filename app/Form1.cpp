@@ -268,18 +268,13 @@ void Form1::Form_Load()
         trap.step(146, [&] { Frame4->setEnabled(false); });
 }
 
-void Form1::removeSelectedRow()
+void Form1::ListView1_RemoveRequested()
 {
     if (m_pointer.isBusy())
         return;
     if (m_files->rowCount() == 0)
         return;
     m_files->removeSelectedRow();  // rows but none selected: nothing to remove
-}
-
-void Form1::ListView1_RemoveRequested()
-{
-    removeSelectedRow();
 }
 
 void Form1::PushButton9_Click()
@@ -354,11 +349,6 @@ void Form1::PushButton7_Click()
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
-{
-    AddPathsAsDropped(paths);
-}
-
-void Form1::AddPathsAsDropped(const QStringList &paths)
 {
     AddDroppedPaths(*m_context, paths);
 }

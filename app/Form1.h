@@ -71,14 +71,12 @@ public:
     // The list's events: a row picked up for the reorder shows the drag
     // pointer, putting it down the arrow; a move over the list the ordinary
     // pointer; a removal asked for removes the selected row; dropped files
-    // and folders are listed.
+    // and folders are listed (the command line's too, as a drop).
     void ListView1_ItemClick();
     void ListView1_MouseUp();
     void ListView1_MouseMove();
     void ListView1_RemoveRequested();
     void ListView1_OLEDragDrop(const QStringList &paths);
-    // Lists files and folders as a drop of them does (the command line's).
-    void AddPathsAsDropped(const QStringList &paths);
     void PushButton9_Click();
     void Option1_Click();
     void Option2_Click();
@@ -90,6 +88,7 @@ public:
     void PushButton10_Click();
     // Escape: stops the running batch or folder walk.
     void Form_Escape();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -102,7 +101,6 @@ private:
     void movePointerTo(int target);
     // The pointer a move over the control's own area shows, if it has one.
     std::optional<int> pointerOver(const QObject *control) const;
-    void removeSelectedRow();
     void storeOptionState();
 
     // The controls, under the names the commands and the error reports use;

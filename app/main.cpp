@@ -30,6 +30,6 @@ int main(int argc, char **argv)
     // Files and folders named on the command line (a file manager's "Open
     // With") are listed once the window is up, as a drop lists them.
     if (!line.paths.isEmpty())
-        QTimer::singleShot(0, &form, [&] { form.AddPathsAsDropped(line.paths); });
+        QTimer::singleShot(0, &form, [&] { form.ListView1_OLEDragDrop(line.paths); });
     return app.exec();
 }

@@ -138,9 +138,9 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     } else if (trap.test(156, [&] { return options.saveBesideSource(); })) {
         named = trap.step(158, [&] { output = OutputPathFor(source, SaveTarget::BesideSource, QString(), output); });
     }
-    ++batch.tally.finished;
     // A row that gives no PNG is counted, and marked with the reason.
     auto fail = [&](const QString &reason) {
+        ++batch.tally.finished;
         ++batch.tally.failed;
         if (!reason.isEmpty())
             files.markFailure(i, source, reason);
@@ -170,13 +170,11 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     });
     if (run && run->succeeded()) {
         batch.names.written(target);
+        ++batch.tally.finished;
         return RowEnd::Done;
     }
-    if (run && run->stopped) {
-        // Ended by the stop: the row is neither done nor failed.
-        --batch.tally.finished;
-        return RowEnd::Stopped;
-    }
+    if (run && run->stopped)
+        return RowEnd::Stopped;  // ended by the stop: the row is neither done nor failed
     return fail(run ? FailureReason(*run) : QString());
 }
 

@@ -211,14 +211,13 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         int &depth;
         ~LeaveLevel() { --depth; }
     } leave{m_depth};
-    bool stoppedEarly = false;
-    QStringList found = listChildren(folders, stoppedEarly);  // 100-148
-    if (stoppedEarly)
+    QStringList found = listChildren(folders);  // 100-148
+    if (stopped())
         return;
     descend(trap, found, folders, recurse);  // 150-160
 }
 
-QStringList FolderScan::listChildren(QStringList &folders, bool &stoppedEarly)
+QStringList FolderScan::listChildren(QStringList &folders)
 {
     QStringList found;  // 100-104
     const QStringList entries = folders;  // removals do not disturb the visit
@@ -239,10 +238,8 @@ QStringList FolderScan::listChildren(QStringList &folders, bool &stoppedEarly)
         if (f.size() >= kMaxFolderPath)    // 110
             continue;
         yieldToWindow();                   // 112-114
-        if (stopped()) {
-            stoppedEarly = true;
+        if (stopped())
             return found;
-        }
         // 116: the root is always entered, a hidden system folder never,
         // and a folder already entered through another path not again.
         if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
@@ -260,10 +257,8 @@ QStringList FolderScan::listChildren(QStringList &folders, bool &stoppedEarly)
             if (!d.isFolder)
                 continue;
             yieldToWindow();                        // 120
-            if (stopped()) {
-                stoppedEarly = true;
+            if (stopped())
                 return found;
-            }
             if (d.name.size() >= kMaxFolderName)    // 124
                 continue;
             if (HasInvalidChars(d.name))            // 126-128

@@ -81,9 +81,9 @@ public:
 private:
     // The walk's two halves at one level: the folders below the entries of
     // folders (dropping entries that cannot be listed for want of permission
-    // or a path), then the walk of those, whose results join folders.
-    // stoppedEarly tells that a stop came during the listing.
-    QStringList listChildren(QStringList &folders, bool &stoppedEarly);
+    // or a path), then the walk of those, whose results join folders. A stop
+    // ends the listing at once.
+    QStringList listChildren(QStringList &folders);
     void descend(ErrorTrap &trap, QStringList &found, QStringList &folders, bool recurse);
     bool claim(dev_t device, ino_t inode, const QString &path);
     // Whether a link to a folder leads inside one of the walk's chosen folders.

@@ -210,7 +210,7 @@ void TestIntake::commandLineListsAsADrop()
     QCOMPARE(line.paths, QStringList({t() + "/rel.txt", t() + "/dir", t() + "/with space.txt", t() + "/" + odd}));
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.AddPathsAsDropped(line.paths);
+    f.ListView1_OLEDragDrop(line.paths);
     QCOMPARE(Rows(f.fileList()), QStringList({t() + "/rel.txt", t() + "/dir/a.txt", t() + "/dir/sub/b.txt",
                                               t() + "/with space.txt", t() + "/" + odd}));
     // A drop of the same names lists the same rows.
