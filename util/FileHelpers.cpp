@@ -66,11 +66,13 @@ bool OnVirtualFileSystem(int fd)
 
 bool IsRegularFile(const QString &path)
 {
-    struct stat st;
-    if (path.isEmpty() || ::stat(native(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (path.isEmpty())
         return false;
+    // One lookup of the path: its type and its file system are read from the
+    // same descriptor (O_PATH opens without reading, so a FIFO never waits).
     const UniqueFd fd(::open(native(path).constData(), O_PATH | O_CLOEXEC));
-    return fd && !OnVirtualFileSystem(fd.get());
+    struct stat st;
+    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && !OnVirtualFileSystem(fd.get());
 }
 
 qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)

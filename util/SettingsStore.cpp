@@ -3,6 +3,7 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
+#include "util/plain/FdIo.h"
 #include "util/plain/UniqueFd.h"
 
 #include <QFileInfo>
@@ -123,13 +124,7 @@ QString WriteFailureReason(const QString &file)
         return systemMessage(errno);
     ::unlink(probe.constData());
     const std::vector<char> block(size_t(std::max<qint64>(info.size(), 4096)), '\n');
-    for (size_t done = 0; done < block.size();) {
-        const ssize_t n = ::write(fd.get(), block.data() + done, block.size() - done);
-        if (n < 0)
-            return systemMessage(errno);
-        done += size_t(n);
-    }
-    if (::fsync(fd.get()) != 0)
+    if (!WriteAll(fd.get(), block.data(), block.size()) || ::fsync(fd.get()) != 0)
         return systemMessage(errno);
     const QByteArray path = EncodePath(info.absoluteFilePath());
     struct stat st;
