@@ -5,10 +5,51 @@
 #include <QFileInfo>
 
 #include <cstring>
+#include <dirent.h>
+#include <string>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
+
+namespace {
+
+// Removes a tree by its bytes: QDir works on decoded names, and a name that
+// is not UTF-8 does not survive decoding, so QTemporaryDir would leave such a
+// tree behind. Folders are made accessible first, links are never followed.
+void RemoveTree(const std::string &path)
+{
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return;
+    if (!S_ISDIR(st.st_mode)) {
+        ::unlink(path.c_str());
+        return;
+    }
+    ::chmod(path.c_str(), 0700);
+    if (DIR *dir = ::opendir(path.c_str())) {
+        while (const dirent *entry = ::readdir(dir)) {
+            if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
+                RemoveTree(path + '/' + entry->d_name);
+        }
+        ::closedir(dir);
+    }
+    ::rmdir(path.c_str());
+}
+
+}  // namespace
+
+TempTree::TempTree()
+{
+    if (!m_dir.isValid())
+        qFatal("cannot make a temporary folder: %s", qPrintable(m_dir.errorString()));
+    m_dir.setAutoRemove(false);
+}
+
+TempTree::~TempTree()
+{
+    RemoveTree(QFile::encodeName(m_dir.path()).toStdString());
+}
 
 QString TempTree::file(const QString &relative, const QByteArray &content) const
 {

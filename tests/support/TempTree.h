@@ -6,9 +6,15 @@
 #include <QTemporaryDir>
 
 // A throwaway folder tree for one test: files and folders made by relative
-// path, removed with the object.
+// path, removed with the object (names that are not UTF-8 and folders a test
+// made read-only included).
 class TempTree {
 public:
+    TempTree();
+    ~TempTree();
+    TempTree(const TempTree &) = delete;
+    TempTree &operator=(const TempTree &) = delete;
+
     // The tree's root, without a trailing "/".
     QString path() const { return m_dir.path(); }
     // The root's path with a relative path appended.
