@@ -25,6 +25,7 @@
 #include <functional>
 #include <initializer_list>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace glyphpress;
@@ -387,6 +388,13 @@ void TestMainWindow::unsavableSettingsToldOnce_data()
     QTest::newRow("the file is a folder") << MakeUnsavable([](const QString &folder, auto &) {
         return QDir().mkpath(folder + "/Varnholt.ini");
     }) << "Is a directory";
+    // Reading either would never end; neither is replaced by a save.
+    QTest::newRow("the file is a FIFO") << MakeUnsavable([](const QString &folder, auto &) {
+        return ::mkfifo(QFile::encodeName(folder + "/Varnholt.ini").constData(), 0600) == 0;
+    }) << "Not a regular file";
+    QTest::newRow("the file is a link to a device") << MakeUnsavable([](const QString &folder, auto &) {
+        return QFile::link("/dev/zero", folder + "/Varnholt.ini");
+    }) << "Not a regular file";
 }
 
 void TestMainWindow::unsavableSettingsToldOnce()
@@ -402,6 +410,12 @@ void TestMainWindow::unsavableSettingsToldOnce()
     struct Restore {
         ~Restore() { SettingsSandbox::setUp(); }
     } restore;
+    const QByteArray store = QFile::encodeName(folder + "/Varnholt.ini");
+    const auto typeOfStore = [&store] {
+        struct stat st {};
+        return ::lstat(store.constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+    };
+    const auto typeBefore = typeOfStore();
 
     WindowFixture fx;
     Form1 &f = fx.start();
@@ -419,6 +433,7 @@ void TestMainWindow::unsavableSettingsToldOnce()
     QVERIFY(ui(f).Option1->isChecked());
     QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("False"));
     QVERIFY(fx.settings.read(SettingKey::OutputFolder).endsWith("/out"));
+    QCOMPARE(typeOfStore(), typeBefore);
 }
 
 void TestMainWindow::deleteRemovesTheSelectedRow()

@@ -7,6 +7,7 @@
 #include "util/plain/UniqueFd.h"
 
 #include <QFileInfo>
+#include <QStandardPaths>
 
 #include <algorithm>
 #include <cerrno>
@@ -53,11 +54,41 @@ const SettingDefinition &DefinitionOf(SettingKey key)
     Q_UNREACHABLE();
 }
 
-SettingsStore::SettingsStore() : m_settings(QSettings::IniFormat, QSettings::UserScope, kApplication) {}
+namespace {
+
+// The type bits of what is at the path, links followed; 0 when nothing is.
+mode_t FileTypeAt(const QString &path)
+{
+    struct stat st;
+    return ::stat(EncodePath(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
+}
+
+// True when something other than a regular file is at the path (a missing
+// file is not: the first write makes it). QSettings reads its file as it is
+// made, with a blocking open and to the end.
+bool IsSpecialFile(const QString &path)
+{
+    const mode_t type = FileTypeAt(path);
+    return type != 0 && type != S_IFREG;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore()
+    : m_fileName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
+                 + kApplication + QStringLiteral(".ini"))
+{
+    if (!IsSpecialFile(m_fileName))
+        m_settings = std::make_unique<QSettings>(m_fileName, QSettings::IniFormat);
+}
 
 QString SettingsStore::read(SettingKey key) const
 {
-    const QVariant v = m_settings.value(storedName(key));
+    if (!m_settings) {
+        const auto it = m_unsaved.constFind(key);
+        return it != m_unsaved.cend() ? *it : DefinitionOf(key).defaultValue();
+    }
+    const QVariant v = m_settings->value(storedName(key));
     return v.isValid() ? v.toString() : DefinitionOf(key).defaultValue();
 }
 
@@ -68,14 +99,25 @@ bool SettingsStore::readBoolean(SettingKey key) const
 
 bool SettingsStore::contains(SettingKey key) const
 {
-    return m_settings.contains(storedName(key));
+    return m_settings ? m_settings->contains(storedName(key)) : m_unsaved.contains(key);
 }
 
 void SettingsStore::write(SettingKey key, const QString &value)
 {
-    m_settings.setValue(storedName(key), value);
-    m_settings.sync();
-    if (m_settings.status() != QSettings::AccessError || m_writeFailed)
+    if (!m_settings) {
+        m_unsaved.insert(key, value);
+        reportWriteFailure();
+        return;
+    }
+    m_settings->setValue(storedName(key), value);
+    m_settings->sync();
+    if (m_settings->status() == QSettings::AccessError)
+        reportWriteFailure();
+}
+
+void SettingsStore::reportWriteFailure()
+{
+    if (m_writeFailed)
         return;
     m_writeFailed = true;
     if (m_writeFailure)
@@ -116,6 +158,10 @@ QString WriteFailureReason(const QString &file)
     const QString folder = info.absolutePath();
     if (QString reason = folderFailure(folder); !reason.isEmpty())
         return reason;
+    if (const mode_t type = FileTypeAt(info.absoluteFilePath()); type == S_IFDIR)
+        return systemMessage(EISDIR);
+    else if (type != 0 && type != S_IFREG)
+        return QStringLiteral("Not a regular file");
     // A probe beside the file meets what a save meets: making a file in the
     // folder, and room for the file's bytes.
     QByteArray probe = EncodePath(folder + QStringLiteral("/.write-probe-XXXXXX"));
@@ -129,8 +175,6 @@ QString WriteFailureReason(const QString &file)
     const QByteArray path = EncodePath(info.absoluteFilePath());
     struct stat st;
     if (::lstat(path.constData(), &st) == 0) {
-        if (S_ISDIR(st.st_mode))
-            return systemMessage(EISDIR);
         UniqueFd existing(::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (!existing)
             return systemMessage(errno);

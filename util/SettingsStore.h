@@ -3,7 +3,10 @@
 #include <QSettings>
 #include <QString>
 
+#include <QHash>
+
 #include <functional>
+#include <memory>
 
 namespace glyphpress {
 
@@ -32,8 +35,11 @@ struct SettingDefinition {
 const SettingDefinition &DefinitionOf(SettingKey key);
 
 // The per-user store: an INI file "Varnholt.ini" in the user's configuration
-// folder, every value under the section "Glyphpress Software". Values are
-// text; every write reaches the file at once.
+// folder ($XDG_CONFIG_HOME, else ~/.config), every value under the section
+// "Glyphpress Software". Values are text; every write reaches the file at
+// once. Only a regular file is read: anything else in its place (a FIFO that
+// would make the read wait for ever, a link to a device) is left alone, and
+// the store runs on its defaults, keeping changes in memory.
 class SettingsStore {
 public:
     SettingsStore();
@@ -52,10 +58,16 @@ public:
     // with the file's path and why; later failures say nothing more.
     using WriteFailureHandler = std::function<void(const QString &file, const QString &reason)>;
     void onFirstWriteFailure(WriteFailureHandler handler) { m_writeFailure = std::move(handler); }
-    QString fileName() const { return m_settings.fileName(); }
+    QString fileName() const { return m_fileName; }
 
 private:
-    mutable QSettings m_settings;
+    void reportWriteFailure();
+
+    QString m_fileName;
+    // Null when the file is there but is not a regular file; then the values
+    // written in this run live in m_unsaved.
+    std::unique_ptr<QSettings> m_settings;
+    QHash<SettingKey, QString> m_unsaved;
     WriteFailureHandler m_writeFailure;
     bool m_writeFailed = false;
 };

@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QSettings>
 #include <QTemporaryDir>
 
 namespace {
@@ -18,12 +17,12 @@ QTemporaryDir &folder()
 void SettingsSandbox::setUp()
 {
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder().path());
+    useFolder(folder().path());
 }
 
 void SettingsSandbox::useFolder(const QString &path)
 {
-    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, path);
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path));
 }
 
 void SettingsSandbox::clear()
