@@ -1,11 +1,15 @@
 #include "app/QtPrompts.h"
 
+#include "util/FileHelpers.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QUrl>
 
 namespace glyphpress {
@@ -38,6 +42,21 @@ public:
 private:
     bool m_pushed;
 };
+
+// Qt's file dialog keeps its history in "QtProject.conf" in the user's
+// configuration folder, read with a blocking open and to the end as the
+// dialog is made, and written as it closes: a FIFO or a link to a device
+// there would hold the dialog for ever. Then Qt is pointed at a folder that
+// can never exist, the special file itself, so the dialogs keep no history
+// in this run and that file is left alone.
+void KeepDialogStateOffSpecialFile()
+{
+    const QString file =
+        QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
+    if (!PathExists(file) || FolderExists(file) || IsRegularFile(file))
+        return;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, file);
+}
 
 } // namespace
 
@@ -89,6 +108,7 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
 {
     // Qt's own dialog: a desktop's native one would match the filter by its own rules.
     const ArrowOverDialog arrow;
+    KeepDialogStateOffSpecialFile();
     QFileDialog dialog(owner, titleOrApplication(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -103,6 +123,7 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
 QString QtPrompts::browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder)
 {
     const ArrowOverDialog arrow;
+    KeepDialogStateOffSpecialFile();
     return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }

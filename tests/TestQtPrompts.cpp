@@ -8,9 +8,19 @@
 #include <QFileDialog>
 #include <QFileSystemModel>
 #include <QMessageBox>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+
+#include <atomic>
+#include <chrono>
+#include <fcntl.h>
+#include <functional>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace glyphpress;
 
@@ -23,6 +33,8 @@ private slots:
     void messageBoxShowsCarriageReturnsAsBreaks();
     void openDialogFilterMatchesAnyCase();
     void dialogsShowTheArrowOverTheWindowsPointer();
+    void fileDialogsNeverWaitOnASpecialStateFile_data();
+    void fileDialogsNeverWaitOnASpecialStateFile();
 };
 
 void TestQtPrompts::initTestCase()
@@ -115,6 +127,80 @@ void TestQtPrompts::dialogsShowTheArrowOverTheWindowsPointer()
     QCOMPARE(QApplication::overrideCursor()->shape(), Qt::PointingHandCursor);
     QApplication::restoreOverrideCursor();
     QVERIFY(!QApplication::overrideCursor());
+}
+
+using OpenDialog = std::function<void(QtPrompts &)>;
+Q_DECLARE_METATYPE(OpenDialog)
+
+void TestQtPrompts::fileDialogsNeverWaitOnASpecialStateFile_data()
+{
+    QTest::addColumn<OpenDialog>("open");
+    QTest::newRow("open files") << OpenDialog(
+        [](QtPrompts &p) { p.openFileNames(nullptr, "Add", "Text Files (*.txt)"); });
+    QTest::newRow("browse for folder") << OpenDialog([](QtPrompts &p) { p.browseForFolder(nullptr, "Folder", "/"); });
+}
+
+void TestQtPrompts::fileDialogsNeverWaitOnASpecialStateFile()
+{
+    QFETCH(OpenDialog, open);
+    // Qt's dialog state file in a configuration folder of the test's own,
+    // replaced by a FIFO that nothing writes.
+    TempTree config;
+    const QByteArray stateFile = QFile::encodeName(config.at("QtProject.conf"));
+    QVERIFY(::mkfifo(stateFile.constData(), 0600) == 0);
+    const QByteArray savedConfig = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(config.path()));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, config.path());
+    struct Restore {
+        QByteArray config;
+        ~Restore()
+        {
+            if (config.isEmpty())
+                qunsetenv("XDG_CONFIG_HOME");
+            else
+                qputenv("XDG_CONFIG_HOME", config);
+            QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
+                               QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+        }
+    } restore{savedConfig};
+
+    // Should the dialog wait on the FIFO (to read it as it opens, to write it
+    // as it closes), a watchdog ends each wait and says so: it holds a reader
+    // for a waiting writer and lets a writer come and go for a waiting reader.
+    std::atomic<bool> done{false}, hadToEndTheWait{false};
+    std::thread watchdog([&] {
+        for (int i = 0; i < 50 && !done; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        if (done)
+            return;
+        hadToEndTheWait = true;
+        const int reader = ::open(stateFile.constData(), O_RDONLY | O_NONBLOCK);
+        char sink[4096];
+        while (!done) {
+            const int writer = ::open(stateFile.constData(), O_WRONLY | O_NONBLOCK);
+            if (writer >= 0)
+                ::close(writer);
+            while (reader >= 0 && ::read(reader, sink, sizeof sink) > 0) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        if (reader >= 0)
+            ::close(reader);
+    });
+    std::function<void()> closeDialog = [&] {
+        if (auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            dialog->reject();
+        else
+            QTimer::singleShot(20, this, closeDialog);
+    };
+    QTimer::singleShot(0, this, closeDialog);
+    QtPrompts prompts;
+    open(prompts);
+    done = true;
+    watchdog.join();
+    QVERIFY(!hadToEndTheWait);
+    struct stat st {};
+    QVERIFY(::lstat(stateFile.constData(), &st) == 0 && S_ISFIFO(st.st_mode));  // left as it was
 }
 
 QTEST_MAIN(TestQtPrompts)
