@@ -53,9 +53,8 @@ void KeepDialogStateOffSpecialFile()
 {
     const QString file =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
-    if (!PathExists(file) || FolderExists(file) || IsRegularFile(file))
-        return;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, file);
+    if (IsSpecialFile(file))
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, file);
 }
 
 } // namespace

@@ -75,6 +75,13 @@ bool IsRegularFile(const QString &path)
     return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && !OnVirtualFileSystem(fd.get());
 }
 
+bool IsSpecialFile(const QString &path)
+{
+    struct stat st;
+    return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)
+           && !S_ISDIR(st.st_mode);
+}
+
 qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
 {
     std::string text;

@@ -20,6 +20,10 @@ bool OnVirtualFileSystem(int fd);
 // True when the path names a regular file (through links) outside those
 // file systems. Never raises.
 bool IsRegularFile(const QString &path);
+// True when the path names something that is neither a regular file nor a
+// folder (a FIFO, a device, a socket; links followed): what a blocking open
+// and a read to the end must never meet. Never raises.
+bool IsSpecialFile(const QString &path);
 // Reads a whole regular file of at most limit bytes, for files that someone
 // may have replaced by a FIFO or a device: opened without blocking, read
 // only when it is a regular file. 0, or the error number (file not found

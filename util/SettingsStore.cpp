@@ -54,30 +54,12 @@ const SettingDefinition &DefinitionOf(SettingKey key)
     Q_UNREACHABLE();
 }
 
-namespace {
-
-// The type bits of what is at the path, links followed; 0 when nothing is.
-mode_t FileTypeAt(const QString &path)
-{
-    struct stat st;
-    return ::stat(EncodePath(path).constData(), &st) == 0 ? st.st_mode & S_IFMT : 0;
-}
-
-// True when something other than a regular file is at the path (a missing
-// file is not: the first write makes it). QSettings reads its file as it is
-// made, with a blocking open and to the end.
-bool IsSpecialFile(const QString &path)
-{
-    const mode_t type = FileTypeAt(path);
-    return type != 0 && type != S_IFREG;
-}
-
-}  // namespace
-
 SettingsStore::SettingsStore()
     : m_fileName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
                  + kApplication + QStringLiteral(".ini"))
 {
+    // QSettings reads its file as it is made, with a blocking open and to
+    // the end.
     if (!IsSpecialFile(m_fileName))
         m_settings = std::make_unique<QSettings>(m_fileName, QSettings::IniFormat);
 }
@@ -158,9 +140,9 @@ QString WriteFailureReason(const QString &file)
     const QString folder = info.absolutePath();
     if (QString reason = folderFailure(folder); !reason.isEmpty())
         return reason;
-    if (const mode_t type = FileTypeAt(info.absoluteFilePath()); type == S_IFDIR)
+    if (FolderExists(file))
         return systemMessage(EISDIR);
-    else if (type != 0 && type != S_IFREG)
+    if (IsSpecialFile(file))
         return QStringLiteral("Not a regular file");
     // A probe beside the file meets what a save meets: making a file in the
     // folder, and room for the file's bytes.

@@ -64,8 +64,8 @@ private:
     void reportWriteFailure();
 
     QString m_fileName;
-    // Null when the file is there but is not a regular file; then the values
-    // written in this run live in m_unsaved.
+    // Null when a special file (a FIFO, a device) is in the file's place;
+    // then the values written in this run live in m_unsaved.
     std::unique_ptr<QSettings> m_settings;
     QHash<SettingKey, QString> m_unsaved;
     WriteFailureHandler m_writeFailure;
