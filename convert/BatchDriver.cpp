@@ -48,7 +48,6 @@ struct BatchDriver::Batch {
     ErrorTrap &trap;
     BatchTally tally;
     OutputNames names;  // no PNG of this batch replaces a source or another PNG of it
-    QString source;
     // Kept from row to row: with neither save option chosen a row keeps the
     // previous row's output path.
     QString output;
@@ -119,7 +118,7 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     FileRows &files = m_context.files;
     SaveOptions &options = m_context.saveOptions;
     ProgressSink &bar = m_context.progress;
-    QString &source = batch.source;
+    QString source;
     QString &output = batch.output;
 
     trap.step(122, [&] { source = files.rowText(i); });

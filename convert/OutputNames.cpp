@@ -15,15 +15,14 @@ void OutputNames::addSource(const QString &source)
         m_sources.insert(FileId{st.st_dev, st.st_ino});
 }
 
-QString OutputNames::outputKey(const QString &path)
+QString OutputNames::folderKey(const QString &path)
 {
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     const QString folder = slash <= 0 ? QStringLiteral("/") : path.left(slash);
-    const QString name = path.mid(slash + 1);
     struct stat st;
     if (::stat(EncodePath(folder).constData(), &st) == 0)
-        return QStringLiteral("%1:%2/").arg(st.st_dev).arg(st.st_ino) + name;
-    return CleanPath(folder) + QLatin1Char('/') + name;
+        return QStringLiteral("%1:%2/").arg(st.st_dev).arg(st.st_ino);
+    return CleanPath(folder) + QLatin1Char('/');
 }
 
 bool OutputNames::isSource(const QString &path) const
@@ -34,19 +33,22 @@ bool OutputNames::isSource(const QString &path) const
 
 QString OutputNames::claim(const QString &output) const
 {
-    if (!m_written.contains(outputKey(output)) && !isSource(output))
+    // Every candidate lies in the output's folder: it is resolved once.
+    const QString folder = folderKey(output);
+    if (!m_written.contains(folder + GetFileName(output)) && !isSource(output))
         return output;
     for (int n = 2;; ++n) {
         const QString candidate = NumberedOutputPath(output, n);
         struct stat st;
-        if (!m_written.contains(outputKey(candidate)) && ::lstat(EncodePath(candidate).constData(), &st) != 0)
+        if (!m_written.contains(folder + GetFileName(candidate))
+            && ::lstat(EncodePath(candidate).constData(), &st) != 0)
             return candidate;
     }
 }
 
 void OutputNames::written(const QString &path)
 {
-    m_written.insert(outputKey(path));
+    m_written.insert(folderKey(path) + GetFileName(path));
 }
 
 } // namespace glyphpress

@@ -33,13 +33,14 @@ private:
     };
     friend size_t qHash(const FileId &id, size_t seed) { return qHashMulti(seed, id.device, id.inode); }
 
-    // The output's identity: its resolved folder (device and inode, or the
-    // cleaned text when the folder does not exist) and its name.
-    static QString outputKey(const QString &path);
+    // The identity of a path's folder, resolved (device and inode, or the
+    // cleaned text when the folder does not exist), ending in "/": with the
+    // file's name it says which output a path is.
+    static QString folderKey(const QString &path);
     bool isSource(const QString &path) const;
 
     QSet<FileId> m_sources;
-    QSet<QString> m_written;
+    QSet<QString> m_written;  // folderKey() + name of every PNG written
 };
 
 } // namespace glyphpress
