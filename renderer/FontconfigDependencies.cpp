@@ -14,13 +14,20 @@ namespace {
 
 constexpr std::size_t kMaxConfigBytes = 1 << 20;
 
+// $HOME, empty when it is unset or not absolute (fontconfig then skips
+// what it would name).
+std::string homeFolder()
+{
+    const char *home = std::getenv("HOME");
+    return home && home[0] == '/' ? std::string(home) : std::string();
+}
+
 std::string configHome()
 {
     if (const char *xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
         return xdg;
-    if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-        return std::string(home) + "/.config";
-    return std::string();
+    const std::string home = homeFolder();
+    return home.empty() ? home : home + "/.config";
 }
 
 std::string prefixOf(const std::string &attributes)
@@ -53,8 +60,8 @@ void ScanConfiguration(const std::string &text, const std::string &folder, std::
             if (const std::string home = configHome(); !home.empty())
                 includes.push_back(home + "/" + name);
         } else if (name[0] == '~') {
-            if (const char *home = std::getenv("HOME"); home && home[0] == '/')
-                includes.push_back(std::string(home) + name.substr(1));
+            if (const std::string home = homeFolder(); !home.empty())
+                includes.push_back(home + name.substr(1));
         } else {
             includes.push_back(name[0] == '/' ? name : folder + "/" + name);
         }
@@ -100,9 +107,9 @@ FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile
         for (const char *p : {"", "/fontconfig", "/fontconfig/fonts.conf", "/fontconfig/conf.d"})
             deps.push_back(home + p);
     }
-    if (const char *home = std::getenv("HOME"); home && home[0] == '/') {
+    if (const std::string home = homeFolder(); !home.empty()) {
         for (const char *p : {"/.fonts.conf", "/.fonts.conf.d", "/.fonts"})
-            deps.push_back(std::string(home) + p);
+            deps.push_back(home + p);
     }
     deps.push_back(faceFile);
     if (relativeToWorkingFolder) {
