@@ -10,8 +10,8 @@ namespace glyphpress {
 // The converter written out for one batch. It goes into a private folder made
 // for this batch inside the first temporary folder that serves (random name,
 // created exclusively, mode 0700), so a file that someone else left in a
-// shared temporary folder is never what runs. While it exists, SIGTERM,
-// SIGINT and SIGHUP remove it before the program ends.
+// shared temporary folder is never what runs. While it exists, any signal
+// that ends the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT...) removes it first.
 class ConverterFile {
 public:
     ConverterFile() = default;

@@ -13,6 +13,7 @@
 
 #include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/syscall.h>
@@ -25,6 +26,8 @@ extern char **environ;
 namespace glyphpress {
 
 namespace {
+
+constexpr char kParentVariable[] = "RASTERLINE_PARENT_PID=";
 
 RunResult notStarted(int err)
 {
@@ -134,12 +137,22 @@ RunResult RunAndWait(const RunRequest &request)
         argv.push_back(a.data());
     argv.push_back(nullptr);
 
+    // The environment as it is, with this program's process number for the
+    // converter, which then ends when this program does, however it ends.
+    const QByteArray parent = kParentVariable + QByteArray::number(qint64(::getpid()));
+    std::vector<char *> envp;
+    for (char **e = environ; *e; ++e)
+        if (!QByteArray::fromRawData(*e, qsizetype(std::strlen(*e))).startsWith(kParentVariable))
+            envp.push_back(*e);
+    envp.push_back(const_cast<char *>(parent.constData()));
+    envp.push_back(nullptr);
+
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     Child child;
-    const int err = ::posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int err = ::posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (err != 0)
         return notStarted(err);

@@ -51,7 +51,9 @@ struct RunResult {
 // Starts the program and waits until it has ended, in rounds that wait up to
 // timing.roundMs each for its end while the window's events are processed.
 // Should a signal end this process meanwhile, the program is ended the same
-// way a stop ends it.
+// way a stop ends it. The program finds this process's number in
+// RASTERLINE_PARENT_PID, so that the converter ends even when this process
+// is killed outright.
 RunResult RunAndWait(const RunRequest &request);
 
 // The long-run caption and the nudge, one round at a time (round counter

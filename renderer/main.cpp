@@ -2,9 +2,13 @@
 #include "renderer/Converter.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <new>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -26,11 +30,33 @@ constexpr const char kHelp[] =
     "  5  the output cannot be written (folder missing, read-only, disk full)\n"
     "  6  no usable font\n";
 
+// Started by a program that names itself in RASTERLINE_PARENT_PID, the
+// converter ends with that program even when the program had no chance to
+// end it (killed with SIGKILL, or crashed): the kernel sends SIGTERM when the
+// parent goes, and SIGTERM removes the temporary file like any other ending.
+// A parent already gone before the request took hold ends the run at once,
+// before anything is made.
+void endWithParent()
+{
+    const char *named = std::getenv("RASTERLINE_PARENT_PID");
+    if (!named || !*named)
+        return;
+    char *end = nullptr;
+    errno = 0;
+    const long parent = std::strtol(named, &end, 10);
+    if (errno != 0 || *end != '\0' || parent <= 1)
+        return;  // not a process number: run as from a shell
+    ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+    if (::getppid() != pid_t(parent))
+        ::raise(SIGTERM);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     using namespace rasterline;
+    endWithParent();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);

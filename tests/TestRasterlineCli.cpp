@@ -14,8 +14,10 @@
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using rasterline::ExitStatus;
@@ -92,6 +94,7 @@ private slots:
     void specialInputsAndTargets_data();
     void specialInputsAndTargets();
     void signalLeavesNoTemporaryFile();
+    void endsWithTheProgramThatStartedIt();
     void copyModeKeepsTheOldPictureOrTheWholeNew();
     void writeFailingPartWayKeepsTheOldPicture();
 
@@ -484,6 +487,41 @@ void TestRasterlineCli::signalLeavesNoTemporaryFile()
     p.start("sh", {"-c", "ulimit -f 1024 && exec \"$0\" \"$1\" \"$2\"", RASTERLINE_PATH, in, dir.at("long.png")});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.txt"}));
+}
+
+void TestRasterlineCli::endsWithTheProgramThatStartedIt()
+{
+    // A parent killed outright cleans nothing up. The converter it started,
+    // told who that parent is, ends by itself (as on SIGTERM) and leaves no
+    // temporary file. This test adopts the orphan so that it can reap it.
+    TempTree dir;
+    const QString in = dir.file("long.txt", LongText());
+    QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
+    QProcess parent;
+    parent.start("sh", {"-c", "RASTERLINE_PARENT_PID=$$ \"$0\" \"$1\" \"$2\" & echo $!; exec sleep 600",
+                        RASTERLINE_PATH, in, dir.at("long.png")});
+    QVERIFY(parent.waitForReadyRead(10000));
+    const pid_t converter = parent.readLine().trimmed().toInt();
+    QVERIFY(converter > 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(dir.path()).entryList({".long.png.*"}, QDir::Files | QDir::Hidden).isEmpty(), 20000);
+    parent.kill();
+    QVERIFY(parent.waitForFinished(10000));
+
+    int status = 0;
+    pid_t reaped = 0;
+    for (int i = 0; i < 600 && reaped == 0; ++i) {
+        reaped = ::waitpid(converter, &status, WNOHANG);
+        if (reaped == 0)
+            QTest::qSleep(100);
+    }
+    if (reaped == 0) {
+        ::kill(converter, SIGKILL);
+        ::waitpid(converter, &status, 0);
+    }
+    ::prctl(PR_SET_CHILD_SUBREAPER, 0);
+    QCOMPARE(reaped, converter);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM, "the converter ran on after its parent was gone");
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"long.txt"}));
 }
 

@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <unistd.h>
 
 using namespace glyphpress;
 
@@ -51,6 +52,7 @@ private slots:
     void programThatCannotStart_data();
     void programThatCannotStart();
     void exitStatusAndCaptionRestored();
+    void programIsToldWhoStartedIt();
     void nudgeStepByCount_data();
     void nudgeStepByCount();
     void fourFileExample();
@@ -99,6 +101,20 @@ void TestRunAndWait::exitStatusAndCaptionRestored()
     QCOMPARE(RunAndWait({"/bin/true", {}, &empty, "", 0, 1}).exitStatus, 0);
     QCOMPARE(empty.texts, QStringList({"Progress Bar"}));
     QCOMPARE(RunAndWait({"/bin/sh", {"-c", "exit 3"}}).exitStatus, 3);  // no bar: only the wait
+}
+
+void TestRunAndWait::programIsToldWhoStartedIt()
+{
+    // Exactly one RASTERLINE_PARENT_PID reaches the program, naming this
+    // process, whatever this process's own environment holds.
+    qputenv("RASTERLINE_PARENT_PID", "1");
+    const RunResult r = RunAndWait(
+        {"/bin/sh",
+         {"-c", "[ \"$RASTERLINE_PARENT_PID\" = \"$0\" ] && [ $(env | grep -c ^RASTERLINE_PARENT_PID=) = 1 ]",
+          QString::number(::getpid())}});
+    qunsetenv("RASTERLINE_PARENT_PID");
+    QVERIFY(r.started);
+    QCOMPARE(r.exitStatus, 0);
 }
 
 void TestRunAndWait::nudgeStepByCount_data()
