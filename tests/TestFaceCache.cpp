@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -294,16 +295,18 @@ void TestFaceCache::concurrentRunsShareOneCache()
         p->start(RASTERLINE_PATH, {at("many.txt"), at(QStringLiteral("many%1.png").arg(i))});
         runs.push_back(std::move(p));
     }
-    QByteArray first;
+    // The same face draws the same pixels. The PNG bytes are not compared:
+    // the deflate library now and then encodes the same pixels differently
+    // from one process to the next, equally valid.
+    QImage first;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QVERIFY(runs[i]->waitForFinished(60000));
         QCOMPARE(runs[i]->exitCode(), 0);
-        QFile f(at(QStringLiteral("many%1.png").arg(i)));
-        QVERIFY(f.open(QIODevice::ReadOnly));
-        const QByteArray png = f.readAll();
-        if (first.isEmpty())
-            first = png;
-        QVERIFY(png == first);
+        const QImage picture(at(QStringLiteral("many%1.png").arg(i)), "PNG");
+        QVERIFY(!picture.isNull());
+        if (first.isNull())
+            first = picture;
+        QVERIFY(picture == first);
     }
     QVERIFY(FaceCache(at("cache/glyphpress/rasterline-face").toStdString()).load());
     QCOMPARE(QDir(at("cache/glyphpress")).entryList(QDir::Files | QDir::Hidden), QStringList({"rasterline-face"}));
