@@ -12,7 +12,9 @@ namespace glyphpress {
 // it then takes the first "name (n).png" that names no existing file and
 // none written in this batch. Two paths name the same output when they
 // resolve to the same folder and name (a folder reached through a link is
-// the folder itself), not when their texts are equal. A file that was there
+// the folder itself), not when their texts are equal, and a path that leads
+// to a PNG of the batch (a link to it, or the same name in another case on
+// a file system that ignores case) names that PNG. A file that was there
 // before the batch and is no source is replaced, as a single conversion
 // would.
 class OutputNames {
@@ -38,9 +40,12 @@ private:
     // file's name it says which output a path is.
     static QString folderKey(const QString &path);
     bool isSource(const QString &path) const;
+    // Whether path, in the folder whose key is folder, names a PNG this batch wrote.
+    bool isWritten(const QString &folder, const QString &path) const;
 
     QSet<FileId> m_sources;
-    QSet<QString> m_written;  // folderKey() + name of every PNG written
+    QSet<QString> m_written;      // folderKey() + name of every PNG written
+    QSet<FileId> m_writtenFiles;  // and the file each one is
 };
 
 } // namespace glyphpress

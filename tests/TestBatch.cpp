@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
 #include <QProcess>
@@ -289,6 +290,12 @@ void TestBatch::outputNames_data()
         << QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"} << "beside" << QStringList{"d/a.txt", "dl/a.md"}
         << QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"}
         << QStringList{"", ""};
+    QTest::newRow("a link to another row's PNG")
+        << QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/", "out/latest.png->out/report.png"}
+        << "folder" << QStringList{"t/report.txt", "t/latest.txt"}
+        << QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/latest.png->out/report.png",
+                       "out/report.png<t/report.txt", "out/latest (2).png<t/latest.txt"}
+        << QStringList{"", ""};
     QTest::newRow("a failed row takes no name")
         << QStringList{"x/a.txt=", "y/a.txt=text", "out/"} << "folder" << QStringList{"x/a.txt", "y/a.txt"}
         << QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"} << QStringList{"the text is empty", ""};
@@ -342,8 +349,12 @@ void TestBatch::outputNames()
             files << path.mid(m_work->path().size() + 1);
     }
     for (const QString &item : expected) {
-        if (item.contains("->"))
+        if (item.contains("->")) {
+            // A link to a file is listed as one; a linked folder is not.
+            if (QFileInfo(m_work->at(item.section("->", 0, 0))).isFile())
+                wanted << item.section("->", 0, 0);
             continue;
+        }
         const bool picture = item.contains('<');
         const QString path = item.section(picture ? '<' : '=', 0, 0);
         wanted << path;
