@@ -16,9 +16,11 @@ namespace glyphpress {
 
 namespace {
 
-QString files(int count)
+// "3 of 10 files", "1 of 1 file".
+QString countOfRows(int count, int rows)
 {
-    return count == 1 ? QStringLiteral("file") : QStringLiteral("files");
+    const QString files = rows == 1 ? QStringLiteral("file") : QStringLiteral("files");
+    return QStringLiteral("%1 of %2 %3").arg(count).arg(rows).arg(files);
 }
 
 } // namespace
@@ -27,14 +29,14 @@ QString BatchSummary(const BatchTally &tally)
 {
     const QString look = QStringLiteral("point at a marked row to see why.");
     if (tally.stopped) {
-        QString text = QStringLiteral("Stopped after %1 of %2 %3.").arg(tally.finished).arg(tally.rows).arg(files(tally.rows));
+        QString text = QStringLiteral("Stopped after ") + countOfRows(tally.finished, tally.rows) + QLatin1Char('.');
         if (tally.failed > 0)
             text += QStringLiteral(" %1 of them gave no PNG: ").arg(tally.failed) + look;
         return text;
     }
     if (tally.failed == 0)
         return QStringLiteral("Done.");
-    return QStringLiteral("Done. %1 of %2 %3 gave no PNG: ").arg(tally.failed).arg(tally.rows).arg(files(tally.rows)) + look;
+    return QStringLiteral("Done. ") + countOfRows(tally.failed, tally.rows) + QStringLiteral(" gave no PNG: ") + look;
 }
 
 void BatchDriver::abandon()

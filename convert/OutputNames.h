@@ -3,6 +3,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 #include <sys/types.h>
 
 namespace glyphpress {
@@ -39,9 +41,8 @@ private:
     // cleaned text when the folder does not exist), ending in "/": with the
     // file's name it says which output a path is.
     static QString folderKey(const QString &path);
-    bool isSource(const QString &path) const;
-    // Whether path, in the folder whose key is folder, names a PNG this batch wrote.
-    bool isWritten(const QString &folder, const QString &path) const;
+    // The file a path leads to; none when nothing is there.
+    static std::optional<FileId> identity(const QString &path);
 
     QSet<FileId> m_sources;
     QSet<QString> m_written;      // folderKey() + name of every PNG written

@@ -32,9 +32,10 @@ struct DirectoryEntry {
 };
 
 // Lists a folder ("." and ".." left out; only its folders when foldersOnly),
-// sorted by name without regard to case; returns the failure, if any. A folder on one of the kernel's virtual file systems (proc, sysfs,
-// cgroup, devpts, debugfs and the like) lists as empty: it holds no user's
-// files, and its entries come and go with processes.
+// sorted by name without regard to case; returns the failure, if any. A
+// folder on one of the kernel's virtual file systems (proc, sysfs, cgroup,
+// devpts, debugfs and the like) lists as empty: it holds no user's files,
+// and its entries come and go with processes.
 using FolderLister =
     std::function<OptionalError(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
 OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
