@@ -223,21 +223,25 @@ void TestMainWindow::everyControlHasAnAccessibleName()
     WindowFixture fx;
     Form1 &f = fx.start();
     auto name = [](QWidget *w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
-    // Controls whose caption says nothing, or that have none, are named.
-    QCOMPARE(name(ui(f).ListView1), QStringLiteral("Files to convert"));
-    QCOMPARE(name(ui(f).Text1), QStringLiteral("Output folder"));
-    QCOMPARE(name(ui(f).PushButton7), QStringLiteral("Choose output folder"));
-    QCOMPARE(name(ui(f).ProgressBar1), QStringLiteral("Conversion progress"));
-    QCOMPARE(name(ui(f).Frame4), QStringLiteral("Folder for the results"));
-    // The rest are named by their captions, which stay as they are.
-    QCOMPARE(name(ui(f).PushButton1), QStringLiteral("Add TXT File(s)"));
-    QCOMPARE(name(ui(f).PushButton4), QStringLiteral("Add All TXT File(s) In Folder"));
-    QCOMPARE(name(ui(f).PushButton9), QStringLiteral("Clear List"));
-    QCOMPARE(name(ui(f).PushButton10), QStringLiteral("Load Sample/Example Files"));
-    QCOMPARE(name(ui(f).PushButton2), QStringLiteral("Start Converting To PNG"));
-    QCOMPARE(name(ui(f).Option1), QStringLiteral("Save results to this folder:"));
-    QCOMPARE(name(ui(f).Option2), QStringLiteral("Save results in folder of original file"));
-    QCOMPARE(name(ui(f).Frame3), QStringLiteral("Save Option"));
+    const std::pair<QWidget *, const char *> names[] = {
+        // Controls whose caption says nothing, or that have none, are named.
+        {ui(f).ListView1, "Files to convert"},
+        {ui(f).Text1, "Output folder"},
+        {ui(f).PushButton7, "Choose output folder"},
+        {ui(f).ProgressBar1, "Conversion progress"},
+        {ui(f).Frame4, "Folder for the results"},
+        // The rest are named by their captions, which stay as they are.
+        {ui(f).PushButton1, "Add TXT File(s)"},
+        {ui(f).PushButton4, "Add All TXT File(s) In Folder"},
+        {ui(f).PushButton9, "Clear List"},
+        {ui(f).PushButton10, "Load Sample/Example Files"},
+        {ui(f).PushButton2, "Start Converting To PNG"},
+        {ui(f).Option1, "Save results to this folder:"},
+        {ui(f).Option2, "Save results in folder of original file"},
+        {ui(f).Frame3, "Save Option"},
+    };
+    for (const auto &[control, expected] : names)
+        QCOMPARE(name(control), QString::fromUtf8(expected));
     QCOMPARE(ui(f).PushButton7->text(), QStringLiteral("..."));
     // Descriptions where they help: the list's and the bar's tips, the field's purpose.
     auto description = [](QWidget *w) {
