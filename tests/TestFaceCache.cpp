@@ -38,6 +38,10 @@ private:
     struct Run {
         int status;
         QByteArray png;
+        // The picture the PNG holds. Separate runs are compared by picture:
+        // the deflate library may encode the same pixels differently from
+        // one process to the next.
+        QImage picture() const { return QImage::fromData(png, "PNG"); }
     };
     Run convert(const QString &text, const QProcessEnvironment &env, const QString &workingFolder = QString());
 
@@ -203,7 +207,9 @@ void TestFaceCache::unwritableCacheChangesNothing()
     const Run run = convert("no cache to write\n", env);
     QCOMPARE(run.status, 0);
     env.insert("XDG_CACHE_HOME", at("cache"));
-    QCOMPARE(convert("no cache to write\n", env).png, run.png);
+    const Run cached = convert("no cache to write\n", env);
+    QVERIFY(!run.picture().isNull());
+    QCOMPARE(cached.picture(), run.picture());
 }
 
 TestFaceCache::Run TestFaceCache::convert(const QString &text, const QProcessEnvironment &env,
@@ -238,8 +244,8 @@ void TestFaceCache::sameImagesWithAndWithoutTheCache()
         QVERIFY(QFile::exists(cacheFile));
         const Run warm = convert(text, env);
         QCOMPARE(warm.status, 0);
-        QVERIFY(!warm.png.isEmpty());
-        QVERIFY(warm.png == cold.png);  // byte for byte
+        QVERIFY(!warm.picture().isNull());
+        QVERIFY(warm.picture() == cold.picture());  // pixel for pixel
         // Characters the primary face lacks have their fallback remembered.
         const auto entry = FaceCache(cacheFile.toStdString()).load();
         QVERIFY(entry);
@@ -271,7 +277,7 @@ void TestFaceCache::fontInstalledOrReconfiguredIsSeen()
         text += "line " + QString::number(i) + "\n";
     auto height = [&] {
         const Run run = convert(text, env);
-        return run.status == 0 ? QImage::fromData(run.png, "PNG").height() : -1;
+        return run.status == 0 ? run.picture().height() : -1;
     };
     const int dejavu = height();
     QCOMPARE(height(), dejavu);  // from the cache, the same face
@@ -295,9 +301,7 @@ void TestFaceCache::concurrentRunsShareOneCache()
         p->start(RASTERLINE_PATH, {at("many.txt"), at(QStringLiteral("many%1.png").arg(i))});
         runs.push_back(std::move(p));
     }
-    // The same face draws the same pixels. The PNG bytes are not compared:
-    // the deflate library now and then encodes the same pixels differently
-    // from one process to the next, equally valid.
+    // The same face draws the same pixels (compared as pictures, see Run).
     QImage first;
     for (std::size_t i = 0; i < runs.size(); ++i) {
         QVERIFY(runs[i]->waitForFinished(60000));
@@ -355,7 +359,7 @@ void TestFaceCache::configurationBlindSpotsAreSeen()
     }
     auto height = [&](const QString &folder) {
         const Run run = convert("one\ntwo\nthree\n", env, folder);
-        return run.status == 0 ? QImage::fromData(run.png, "PNG").height() : -1;
+        return run.status == 0 ? run.picture().height() : -1;
     };
     const QString cacheFile = at("cache/glyphpress/rasterline-face");
     auto inode = [&] {
