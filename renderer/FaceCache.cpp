@@ -173,6 +173,12 @@ std::vector<std::string> FaceCache::dependencyLines(const std::vector<std::strin
     return lines;
 }
 
+bool FaceCache::makeFolder() const
+{
+    const std::size_t slash = m_path.rfind('/');
+    return slash != std::string::npos && slash != 0 && makeFolders(m_path.substr(0, slash));
+}
+
 bool FaceCache::store(const CacheEntry &entry) const
 {
     if (m_path.empty() || !safeInLine(entry.primary.file) || !safeInLine(environmentKey()))
@@ -199,8 +205,7 @@ bool FaceCache::store(const CacheEntry &entry) const
         ++count;
     }
     text += "end " + std::to_string(count) + "\n";
-    const std::size_t slash = m_path.rfind('/');
-    if (slash == std::string::npos || slash == 0 || !makeFolders(m_path.substr(0, slash)))
+    if (!makeFolder())
         return false;
     std::string temp = m_path + ".XXXXXX";
     UniqueFd fd(::mkstemp(temp.data()));

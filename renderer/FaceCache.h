@@ -49,6 +49,11 @@ public:
     // place, so concurrent runs never see half an entry. False when it could
     // not be written.
     bool store(const CacheEntry &entry) const;
+    // Makes the folders the cache file goes in. Done before an entry's
+    // dependencies are recorded: making them changes the cache home, which
+    // holds fontconfig's own cache folder and so is one of them, and an entry
+    // recorded before that change would never serve the next run.
+    bool makeFolder() const;
     // The dependency lines of an entry: the state of each path now.
     static std::vector<std::string> dependencyLines(const std::vector<std::string> &paths);
 

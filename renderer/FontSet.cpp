@@ -132,6 +132,7 @@ bool FontSet::open()
         const std::string path(reinterpret_cast<const char *>(file));
         if (loadFace(path, index) != 0)
             return false;
+        m_cacheFile.makeFolder();  // before the state it changes is recorded
         const FontconfigDependencies deps = CollectFontconfigDependencies(path);
         m_cache = CacheEntry{{path, index}, {}, FaceCache::dependencyLines(deps.paths), deps.workingFolder};
         m_cacheFile.store(*m_cache);

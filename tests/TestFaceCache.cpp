@@ -29,6 +29,7 @@ private slots:
     void damagedCacheIsIgnored();
     void unwritableCacheChangesNothing();
     void sameImagesWithAndWithoutTheCache();
+    void firstEntryServesTheNextRun();
     void fontInstalledOrReconfiguredIsSeen();
     void concurrentRunsShareOneCache();
     void configurationBlindSpotsAreSeen_data();
@@ -251,6 +252,26 @@ void TestFaceCache::sameImagesWithAndWithoutTheCache()
         QVERIFY(entry);
         QCOMPARE(entry->fallbacks.count(0x65E5) == 1, text.contains(QChar(0x65E5)));
     }
+}
+
+void TestFaceCache::firstEntryServesTheNextRun()
+{
+    // The cache home does not exist yet: the first run makes it, and what it
+    // remembers must still hold for the next run.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_CACHE_HOME", at("fresh"));
+    const QByteArray cacheFile = at("fresh/glyphpress/rasterline-face").toLocal8Bit();
+    auto identity = [&] {
+        struct stat st {};
+        if (::stat(cacheFile.constData(), &st) != 0)
+            return std::pair<qint64, qint64>(-1, -1);
+        return std::pair<qint64, qint64>(st.st_ino, st.st_ctim.tv_sec * 1000000000LL + st.st_ctim.tv_nsec);
+    };
+    QCOMPARE(convert("first run\n", env).status, 0);
+    const auto learned = identity();
+    QVERIFY(learned.first != -1);
+    QCOMPARE(convert("next run\n", env).status, 0);
+    QVERIFY2(identity() == learned, "the next run learned the face again instead of using the cache");
 }
 
 void TestFaceCache::fontInstalledOrReconfiguredIsSeen()
