@@ -54,23 +54,34 @@ const SettingDefinition &DefinitionOf(SettingKey key)
     Q_UNREACHABLE();
 }
 
-SettingsStore::SettingsStore()
-    : m_fileName(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/')
-                 + kApplication + QStringLiteral(".ini"))
+namespace {
+
+// The store's file: "Varnholt.ini" in the user's configuration folder.
+QString StoreFileName()
 {
-    // QSettings reads its file as it is made, with a blocking open and to
-    // the end.
-    if (!IsSpecialFile(m_fileName))
-        m_settings = std::make_unique<QSettings>(m_fileName, QSettings::IniFormat);
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + kApplication
+           + QStringLiteral(".ini");
+}
+
+// What QSettings is given to read and write. It reads its file as it is made,
+// with a blocking open and to the end: in place of a special file (a FIFO, a
+// device) it gets a path below that file, which can never exist, so nothing
+// is read, every save fails (and is told), and the values live in memory.
+QString SettingsBackingFile(const QString &file)
+{
+    return IsSpecialFile(file) ? file + QStringLiteral("/unsaved.ini") : file;
+}
+
+}  // namespace
+
+SettingsStore::SettingsStore()
+    : m_fileName(StoreFileName()), m_settings(SettingsBackingFile(m_fileName), QSettings::IniFormat)
+{
 }
 
 QString SettingsStore::read(SettingKey key) const
 {
-    if (!m_settings) {
-        const auto it = m_unsaved.constFind(key);
-        return it != m_unsaved.cend() ? *it : DefinitionOf(key).defaultValue();
-    }
-    const QVariant v = m_settings->value(storedName(key));
+    const QVariant v = m_settings.value(storedName(key));
     return v.isValid() ? v.toString() : DefinitionOf(key).defaultValue();
 }
 
@@ -81,25 +92,14 @@ bool SettingsStore::readBoolean(SettingKey key) const
 
 bool SettingsStore::contains(SettingKey key) const
 {
-    return m_settings ? m_settings->contains(storedName(key)) : m_unsaved.contains(key);
+    return m_settings.contains(storedName(key));
 }
 
 void SettingsStore::write(SettingKey key, const QString &value)
 {
-    if (!m_settings) {
-        m_unsaved.insert(key, value);
-        reportWriteFailure();
-        return;
-    }
-    m_settings->setValue(storedName(key), value);
-    m_settings->sync();
-    if (m_settings->status() == QSettings::AccessError)
-        reportWriteFailure();
-}
-
-void SettingsStore::reportWriteFailure()
-{
-    if (m_writeFailed)
+    m_settings.setValue(storedName(key), value);
+    m_settings.sync();
+    if (m_settings.status() != QSettings::AccessError || m_writeFailed)
         return;
     m_writeFailed = true;
     if (m_writeFailure)

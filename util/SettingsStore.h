@@ -3,10 +3,7 @@
 #include <QSettings>
 #include <QString>
 
-#include <QHash>
-
 #include <functional>
-#include <memory>
 
 namespace glyphpress {
 
@@ -61,13 +58,8 @@ public:
     QString fileName() const { return m_fileName; }
 
 private:
-    void reportWriteFailure();
-
     QString m_fileName;
-    // Null when a special file (a FIFO, a device) is in the file's place;
-    // then the values written in this run live in m_unsaved.
-    std::unique_ptr<QSettings> m_settings;
-    QHash<SettingKey, QString> m_unsaved;
+    QSettings m_settings;
     WriteFailureHandler m_writeFailure;
     bool m_writeFailed = false;
 };
