@@ -2,11 +2,9 @@
 
 #include "util/BuildConfig.h"
 #include "util/NativePath.h"
+#include "util/plain/CurrentFolder.h"
 
 #include <QCommandLineParser>
-
-#include <cerrno>
-#include <unistd.h>
 
 namespace glyphpress {
 
@@ -105,13 +103,9 @@ QStringList DecodedArguments(int argc, char **argv)
 
 QString WorkingFolder()
 {
-    QByteArray buffer(4096, '\0');
-    while (!::getcwd(buffer.data(), size_t(buffer.size()))) {
-        if (errno != ERANGE)
-            return QStringLiteral("/");
-        buffer.resize(buffer.size() * 2);
-    }
-    return DecodePath(QByteArray(buffer.constData()));
+    if (const std::optional<std::string> folder = CurrentFolder())
+        return DecodePath(QByteArray::fromStdString(*folder));
+    return QStringLiteral("/");
 }
 
 } // namespace glyphpress

@@ -1,5 +1,6 @@
 #include "renderer/FaceCache.h"
 
+#include "util/plain/CurrentFolder.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/RegularFile.h"
 #include "util/plain/UniqueFd.h"
@@ -150,9 +151,8 @@ std::optional<CacheEntry> FaceCache::load() const
             }
             entry.fallbacks.emplace(static_cast<char32_t>(cp), std::move(face));
         } else if (line.rfind("cwd ", 0) == 0) {
-            char cwd[4096];
             entry.workingFolder = line.substr(4);
-            if (!::getcwd(cwd, sizeof cwd) || entry.workingFolder != cwd)
+            if (const std::optional<std::string> cwd = CurrentFolder(); !cwd || entry.workingFolder != *cwd)
                 return std::nullopt;  // made in another working folder
         } else {
             return std::nullopt;

@@ -1,12 +1,12 @@
 #include "renderer/FontconfigDependencies.h"
 
+#include "util/plain/CurrentFolder.h"
 #include "util/plain/RegularFile.h"
 
 #include <fontconfig/fontconfig.h>
 
 #include <cstdlib>
 #include <regex>
-#include <unistd.h>
 
 namespace rasterline {
 
@@ -112,10 +112,8 @@ FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile
             deps.push_back(home + p);
     }
     deps.push_back(faceFile);
-    if (relativeToWorkingFolder) {
-        char cwd[4096];
-        out.workingFolder = ::getcwd(cwd, sizeof cwd) ? cwd : "?";
-    }
+    if (relativeToWorkingFolder)
+        out.workingFolder = CurrentFolder().value_or("?");
     return out;
 }
 

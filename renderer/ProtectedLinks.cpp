@@ -1,5 +1,7 @@
 #include "renderer/ProtectedLinks.h"
 
+#include "util/plain/CurrentFolder.h"
+
 #include <cerrno>
 #include <deque>
 #include <sys/stat.h>
@@ -43,10 +45,10 @@ int ResolveProtectedLinks(const std::string &path, std::string &resolved)
 {
     std::string done;  // resolved so far: absolute, no links, no trailing '/'
     if (path.empty() || path[0] != '/') {
-        char cwd[4096];
-        if (!::getcwd(cwd, sizeof cwd))
+        const std::optional<std::string> cwd = CurrentFolder();
+        if (!cwd)
             return errno;
-        done = cwd;
+        done = *cwd;
         if (done == "/")
             done.clear();
     }
