@@ -1,11 +1,11 @@
 #include "renderer/FaceCache.h"
 #include "renderer/FontSet.h"
+#include "tests/support/TempTree.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QProcess>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -46,8 +46,9 @@ private:
     };
     Run convert(const QString &text, const QProcessEnvironment &env, const QString &workingFolder = QString());
 
-    std::unique_ptr<QTemporaryDir> m_dir;
-    QString at(const QString &relative) const { return m_dir->filePath(relative); }
+    std::unique_ptr<TempTree> m_tree;
+    QString at(const QString &relative) const { return m_tree->at(relative); }
+    QString write(const QString &relative, const QByteArray &content) const { return m_tree->file(relative, content); }
 };
 
 namespace {
@@ -55,14 +56,6 @@ namespace {
 CacheEntry entryFor(const QString &file, int index, const std::vector<std::string> &deps)
 {
     return CacheEntry{{file.toStdString(), index}, {}, FaceCache::dependencyLines(deps), {}};
-}
-
-void writeFile(const QString &path, const QByteArray &content)
-{
-    QDir().mkpath(QFileInfo(path).path());
-    QFile f(path);
-    if (!f.open(QIODevice::WriteOnly) || f.write(content) != content.size())
-        qFatal("cannot write %s", qPrintable(path));
 }
 
 // Moves a path's times a minute into the past, as an edit long ago would have.
@@ -79,14 +72,14 @@ void ageBy(const QString &path, int seconds)
 
 void TestFaceCache::init()
 {
-    m_dir = std::make_unique<QTemporaryDir>();
+    m_tree = std::make_unique<TempTree>();
     qputenv("XDG_CACHE_HOME", at("cache").toLocal8Bit());
 }
 
 void TestFaceCache::rememberedWhileNothingChanges()
 {
-    writeFile(at("fonts/face.ttf"), "face");
-    writeFile(at("conf/fonts.conf"), "<fontconfig/>");
+    write("fonts/face.ttf", "face");
+    write("conf/fonts.conf", "<fontconfig/>");
     const FaceCache cache(FaceCache::defaultPath());
     QCOMPARE(QString::fromStdString(FaceCache::defaultPath()), at("cache/glyphpress/rasterline-face"));
     QVERIFY(!cache.load());
@@ -123,8 +116,8 @@ void TestFaceCache::changesMakeItUnused_data()
 void TestFaceCache::changesMakeItUnused()
 {
     QFETCH(QString, change);
-    writeFile(at("fonts/face.ttf"), "face");
-    writeFile(at("conf/fonts.conf"), "<fontconfig/>");
+    write("fonts/face.ttf", "face");
+    write("conf/fonts.conf", "<fontconfig/>");
     for (const QString &p : {at("fonts/face.ttf"), at("fonts"), at("conf/fonts.conf")})
         ageBy(p, 60);
     const FaceCache cache(FaceCache::defaultPath());
@@ -136,14 +129,14 @@ void TestFaceCache::changesMakeItUnused()
     if (change == "touch-face") {
         ageBy(at("fonts/face.ttf"), -30);
     } else if (change == "replace-face") {
-        writeFile(at("fonts/new.ttf"), "fac2");  // same size, another file
+        write("fonts/new.ttf", "fac2");  // same size, another file
         QVERIFY(::rename(at("fonts/new.ttf").toLocal8Bit().constData(), at("fonts/face.ttf").toLocal8Bit().constData()) == 0);
     } else if (change == "edit-config") {
-        writeFile(at("conf/fonts.conf"), "<fontconfig><dir>/x</dir></fontconfig>");
+        write("conf/fonts.conf", "<fontconfig><dir>/x</dir></fontconfig>");
     } else if (change == "install-font") {
-        writeFile(at("fonts/other.ttf"), "other");
+        write("fonts/other.ttf", "other");
     } else if (change == "new-config") {
-        writeFile(at("user/fonts.conf"), "<fontconfig/>");
+        write("user/fonts.conf", "<fontconfig/>");
     } else if (change == "locale") {
         qputenv("LANG", "ja_JP.UTF-8");
     }
@@ -177,7 +170,7 @@ void TestFaceCache::damagedCacheIsIgnored()
     } else if (content == "folder") {
         QVERIFY(QDir().mkpath(path));
     } else {
-        writeFile(path, content);
+        write("cache/glyphpress/rasterline-face", content);
     }
     QVERIFY(!FaceCache(path.toStdString()).load());
     // The converter resolves the face afresh, as without a cache.
@@ -195,7 +188,7 @@ void TestFaceCache::damagedCacheIsIgnored()
 
 void TestFaceCache::unwritableCacheChangesNothing()
 {
-    writeFile(at("a-file"), "not a folder");
+    write("a-file", "not a folder");
     qputenv("XDG_CACHE_HOME", at("a-file").toLocal8Bit());  // the cache's folder cannot be made
     rasterline::FontSet fonts;
     QVERIFY(fonts.open());
@@ -217,8 +210,8 @@ TestFaceCache::Run TestFaceCache::convert(const QString &text, const QProcessEnv
                                           const QString &workingFolder)
 {
     static int n = 0;
-    const QString in = at(QStringLiteral("in%1.txt").arg(++n)), out = at(QStringLiteral("out%1.png").arg(n));
-    writeFile(in, text.toUtf8());
+    const QString in = write(QStringLiteral("in%1.txt").arg(++n), text.toUtf8());
+    const QString out = at(QStringLiteral("out%1.png").arg(n));
     QProcess p;
     p.setProcessEnvironment(env);
     p.setWorkingDirectory(workingFolder);
@@ -285,9 +278,9 @@ void TestFaceCache::fontInstalledOrReconfiguredIsSeen()
         const QString alias = preferLiberation ? "<alias><family>Lucida Console</family><prefer><family>Liberation Mono"
                                                  "</family></prefer></alias>"
                                                : QString();
-        writeFile(conf, ("<?xml version=\"1.0\"?><fontconfig><dir>" + fonts + "</dir><cachedir>" + at("fccache")
-                         + "</cachedir>" + alias + "</fontconfig>")
-                            .toUtf8());
+        write("fonts.conf", ("<?xml version=\"1.0\"?><fontconfig><dir>" + fonts + "</dir><cachedir>" + at("fccache")
+                             + "</cachedir>" + alias + "</fontconfig>")
+                                .toUtf8());
     };
     configure(true);
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -314,7 +307,7 @@ void TestFaceCache::concurrentRunsShareOneCache()
 {
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("XDG_CACHE_HOME", at("cache"));
-    writeFile(at("many.txt"), "many at once\n");
+    write("many.txt", "many at once\n");
     std::vector<std::unique_ptr<QProcess>> runs;
     for (int i = 0; i < 8; ++i) {
         auto p = std::make_unique<QProcess>();
@@ -353,7 +346,7 @@ void TestFaceCache::configurationBlindSpotsAreSeen()
     const QString liberation = "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf";
     const QString preferLiberation = "<alias><family>Lucida Console</family><prefer><family>Liberation Mono"
                                      "</family></prefer></alias>";
-    const QString conf = at("conf/fonts.conf");  // a folder of its own: runs write beside m_dir's files
+    const QString conf = at("conf/fonts.conf");  // a folder of its own: runs write beside the tree's files
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("FONTCONFIG_FILE", conf);
     env.insert("XDG_CACHE_HOME", at("cache"));
@@ -363,8 +356,9 @@ void TestFaceCache::configurationBlindSpotsAreSeen()
     QString extra;
     if (workingFolder) {
         // Each working folder has fonts of its own; b also has Liberation.
-        writeFile(conf, ("<?xml version=\"1.0\"?><fontconfig><dir prefix=\"cwd\">fonts</dir>" + preferLiberation
-                         + common + "</fontconfig>").toUtf8());
+        write("conf/fonts.conf", ("<?xml version=\"1.0\"?><fontconfig><dir prefix=\"cwd\">fonts</dir>"
+                                  + preferLiberation + common + "</fontconfig>")
+                                     .toUtf8());
         QVERIFY(QFile::copy(dejavu, at("a/fonts/DejaVuSansMono.ttf")));
         QVERIFY(QFile::copy(dejavu, at("b/fonts/DejaVuSansMono.ttf")));
         QVERIFY(QFile::copy(liberation, at("b/fonts/LiberationMono-Regular.ttf")));
@@ -372,9 +366,10 @@ void TestFaceCache::configurationBlindSpotsAreSeen()
         // The preference sits in a file, in a folder nothing else names, that
         // the configuration includes only if it is there.
         extra = at("later/extra.conf");
-        writeFile(conf, ("<?xml version=\"1.0\"?><fontconfig><dir>" + at("fonts")
-                         + "</dir><include ignore_missing=\"yes\">" + extra + "</include>" + common + "</fontconfig>")
-                            .toUtf8());
+        write("conf/fonts.conf",
+              ("<?xml version=\"1.0\"?><fontconfig><dir>" + at("fonts") + "</dir><include ignore_missing=\"yes\">"
+               + extra + "</include>" + common + "</fontconfig>")
+                  .toUtf8());
         QVERIFY(QFile::copy(dejavu, at("fonts/DejaVuSansMono.ttf")));
         QVERIFY(QFile::copy(liberation, at("fonts/LiberationMono-Regular.ttf")));
     }
@@ -394,7 +389,8 @@ void TestFaceCache::configurationBlindSpotsAreSeen()
     QCOMPARE(height(at("a")), first);
     QCOMPARE(inode(), stored);  // nothing changed: the cache served, unchanged
     if (!workingFolder)
-        writeFile(extra, ("<?xml version=\"1.0\"?><fontconfig>" + preferLiberation + "</fontconfig>").toUtf8());
+        write("later/extra.conf",
+              ("<?xml version=\"1.0\"?><fontconfig>" + preferLiberation + "</fontconfig>").toUtf8());
     const int second = height(workingFolder ? at("b") : at("a"));
     QVERIFY2(second > 0 && second != first, "the changed configuration was not seen");
 }

@@ -29,7 +29,7 @@ private slots:
 void TestWindowClose::closingDuringABatch()
 {
     SettingsSandbox::setUp();
-    QTemporaryDir temp;
+    TempTree temp;
     TempTree work;
     qputenv("TEMP", temp.path().toLocal8Bit());
     // A text long enough that the real converter is still drawing it when the

@@ -7,7 +7,7 @@
 #include "tests/support/TempTree.h"
 #include "util/SettingsStore.h"
 
-#include <QTemporaryDir>
+#include <memory>
 
 class QFrame;
 class QGroupBox;
@@ -15,8 +15,6 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTreeWidget;
-
-#include <memory>
 
 // A main window over scripted prompts and the sandboxed settings store
 // (SettingsSandbox::setUp() first), started as the program starts it.
