@@ -142,7 +142,7 @@ RunResult RunAndWait(const RunRequest &request)
     const QByteArray parent = kParentVariable + QByteArray::number(qint64(::getpid()));
     std::vector<char *> envp;
     for (char **e = environ; *e; ++e)
-        if (!QByteArray::fromRawData(*e, qsizetype(std::strlen(*e))).startsWith(kParentVariable))
+        if (std::strncmp(*e, kParentVariable, sizeof kParentVariable - 1) != 0)
             envp.push_back(*e);
     envp.push_back(const_cast<char *>(parent.constData()));
     envp.push_back(nullptr);
