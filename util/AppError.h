@@ -55,15 +55,14 @@ inline OptionalError errorFromErrno(int err)
 }
 
 // Runs an action whose raised error is deliberately dropped, where the
-// caller's contract says a failure changes nothing; true when it succeeded.
+// caller's contract says a failure changes nothing.
 template <typename F>
-bool IgnoringErrors(F &&action)
+void IgnoringErrors(F &&action)
 {
     try {
         action();
-        return true;
     } catch (const ErrorRaised &) {
-        return false;
+        // dropped: see the caller's contract
     }
 }
 
