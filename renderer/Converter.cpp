@@ -8,6 +8,7 @@
 #include "renderer/PngWriter.h"
 #include "renderer/TextDecoder.h"
 #include "util/plain/FdIo.h"
+#include "util/plain/OriginRecord.h"
 #include "util/plain/RegularFile.h"
 #include "util/plain/UniqueFd.h"
 
@@ -41,6 +42,11 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
         char buffer[65536];
         for (;;) {
             const ssize_t n = ReadSome(fd.get(), buffer, sizeof buffer);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                // A kernel file that only looks regular and waits for data.
+                failure = Failure{ExitStatus::InputUnreadable, "the input would block: not a regular file", 0};
+                break;
+            }
             if (n < 0) {
                 failure = Failure{ExitStatus::InputUnreadable, "cannot read the input file", errno};
                 break;
@@ -72,10 +78,10 @@ std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &font
 }
 
 std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
-                                   const std::string &outputPath)
+                                   const std::string &outputPath, const std::string &origin)
 {
     OutputFile out;
-    if (auto f = OutputFile::create(outputPath, out))
+    if (auto f = OutputFile::create(outputPath, out, origin))
         return f;
 
     const double lineHeight = fonts.lineHeight();
@@ -132,7 +138,7 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
     ImageSize size;
     if (auto f = imageSizeFor(text, fonts, size))
         return f;
-    auto failure = renderToPng(text, fonts, size, outputPath);
+    auto failure = renderToPng(text, fonts, size, outputPath, OriginUrlOf(inputPath.c_str()));
     fonts.rememberFallbacks();
     return failure;
 }

@@ -27,9 +27,10 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
 // on each side, the lines times the face's line spacing, both truncated.
 std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size);
 
-// Renders the decoded text into a PNG at the output path.
+// Renders the decoded text into a PNG at the output path, recording origin
+// (a file:// URL; none when empty) as the PNG's source.
 std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
-                                   const std::string &outputPath);
+                                   const std::string &outputPath, const std::string &origin = std::string());
 
 // The whole conversion of one file: read, decode, measure, draw, save.
 std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath);

@@ -2,6 +2,7 @@
 
 #include "renderer/ProtectedLinks.h"
 #include "util/plain/FdIo.h"
+#include "util/plain/OriginRecord.h"
 #include "util/plain/RemoveOnSignal.h"
 
 #include <cerrno>
@@ -12,6 +13,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <utility>
 
@@ -31,6 +33,46 @@ std::string temporaryFolder()
     return tmpdir && *tmpdir ? tmpdir : "/tmp";
 }
 
+// Gives the new file the extended attributes of the file it replaces (the
+// ACL among them, as system.posix_acl_access), all but the origin record,
+// which is written anew. An attribute this process may not set (another
+// security module's label, say) is left out, as it would be by a copy.
+void copyExtendedAttributes(const char *from, int to)
+{
+    std::string names(4096, '\0');
+    ssize_t length = ::llistxattr(from, names.data(), names.size());
+    if (length < 0 && errno == ERANGE) {
+        const ssize_t needed = ::llistxattr(from, nullptr, 0);
+        if (needed <= 0)
+            return;
+        names.resize(std::size_t(needed));
+        length = ::llistxattr(from, names.data(), names.size());
+    }
+    if (length <= 0)
+        return;
+    std::string value;
+    for (std::size_t at = 0; at < std::size_t(length);) {
+        const std::string name(names.c_str() + at);
+        at += name.size() + 1;
+        if (name.empty() || name == kOriginAttribute)
+            continue;
+        const ssize_t size = ::lgetxattr(from, name.c_str(), nullptr, 0);
+        if (size < 0)
+            continue;
+        value.resize(std::size_t(size));
+        const ssize_t got = ::lgetxattr(from, name.c_str(), value.data(), value.size());
+        if (got >= 0)
+            ::fsetxattr(to, name.c_str(), value.data(), std::size_t(got), 0);
+    }
+}
+
+// Records the PNG's source; a file system without user attributes keeps none.
+void recordOrigin(int fd, const std::string &origin)
+{
+    if (!origin.empty())
+        ::fsetxattr(fd, kOriginAttribute, origin.data(), origin.size(), 0);
+}
+
 } // namespace
 
 OutputFile::~OutputFile()
@@ -39,7 +81,7 @@ OutputFile::~OutputFile()
 }
 
 OutputFile::OutputFile(OutputFile &&other) noexcept
-    : m_target(std::move(other.m_target)), m_temp(std::exchange(other.m_temp, {})),
+    : m_target(std::move(other.m_target)), m_origin(std::move(other.m_origin)), m_temp(std::exchange(other.m_temp, {})),
       m_copy(other.m_copy), m_fd(std::move(other.m_fd))
 {
 }
@@ -49,6 +91,7 @@ OutputFile &OutputFile::operator=(OutputFile &&other) noexcept
     if (this != &other) {
         discard();
         m_target = std::move(other.m_target);
+        m_origin = std::move(other.m_origin);
         m_temp = std::exchange(other.m_temp, {});
         m_copy = other.m_copy;
         m_fd = std::move(other.m_fd);
@@ -66,8 +109,12 @@ void OutputFile::discard()
     }
 }
 
-std::optional<Failure> OutputFile::create(const std::string &requested, OutputFile &out)
+std::optional<Failure> OutputFile::create(const std::string &requested, OutputFile &out, const std::string &origin)
 {
+    // "some/out/" names a folder, whether or not it exists: it is never
+    // written as a file named "out".
+    if (!requested.empty() && requested.back() == '/')
+        return notWritable("the output path names a folder", EISDIR);
     std::string target = requested;
     struct stat st;
     // Through links: the file a link leads to is replaced, the link stays.
@@ -134,14 +181,18 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
             // Not permitted: the new file stays this user's.
         }
         ::fchmod(fd.get(), st.st_mode & 0777);
+        copyExtendedAttributes(target.c_str(), fd.get());
     } else if (!exists) {
         // mkstemp creates 0600; give the file the mode a new file normally gets.
         const mode_t mask = ::umask(0);
         ::umask(mask);
         ::fchmod(fd.get(), 0666 & ~mask);
     }
+    if (!copy)
+        recordOrigin(fd.get(), origin);
     out.discard();
     out.m_target = target;
+    out.m_origin = origin;
     out.m_temp = temp;
     out.m_copy = copy;
     out.m_fd = std::move(fd);
@@ -218,7 +269,10 @@ std::optional<Failure> OutputFile::copyIntoTarget()
             return notWritable("cannot write the output file", errno);
         done += n;
     }
-    if (::ftruncate(target.get(), size) != 0 || target.close() != 0)
+    if (::ftruncate(target.get(), size) != 0)
+        return notWritable("cannot write the output file", errno);
+    recordOrigin(target.get(), m_origin);
+    if (target.close() != 0)
         return notWritable("cannot write the output file", errno);
     return std::nullopt;
 }

@@ -18,8 +18,10 @@ namespace rasterline {
 // A target that is a link is reached through the link, unless another user
 // planted it in a shared sticky folder. A target that is not
 // a regular file (a device, a FIFO, a socket) is refused, as is one the user
-// may not write. Replacing keeps the target's permission bits, and its owner
-// and group where the process may set them. Move-only: the temporary file
+// may not write. Replacing keeps the target's permission bits, its ACL and
+// extended attributes, and its owner and group where the process may set
+// them. The PNG records its source as "user.xdg.origin.url" (OriginRecord.h)
+// where the file system keeps such attributes. Move-only: the temporary file
 // has one owner, which removes it unless it was committed; a signal that
 // ends the process removes it too.
 class OutputFile {
@@ -31,8 +33,11 @@ public:
     OutputFile(const OutputFile &) = delete;
     OutputFile &operator=(const OutputFile &) = delete;
 
-    // Creates the temporary file for the target.
-    static std::optional<Failure> create(const std::string &target, OutputFile &out);
+    // Creates the temporary file for the target; origin is the URL recorded
+    // as the PNG's source (none when empty). A target that ends in "/" names
+    // a folder and is refused.
+    static std::optional<Failure> create(const std::string &target, OutputFile &out,
+                                         const std::string &origin = std::string());
 
     int fd() const { return m_fd.get(); }
     // Completes the target from the temporary file.
@@ -43,6 +48,7 @@ private:
     std::optional<Failure> copyIntoTarget();
 
     std::string m_target;
+    std::string m_origin;
     std::string m_temp;     // the name beside the target; empty in copy mode
     bool m_copy = false;    // the temporary file is anonymous and copied into the target
     UniqueFd m_fd;

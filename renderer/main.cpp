@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 #include <sys/prctl.h>
 #include <unistd.h>
 
@@ -27,15 +28,18 @@ constexpr const char kHelp[] =
     "  2  the input is missing, unreadable, or too large to hold in memory\n"
     "  3  nothing to draw: the text is empty\n"
     "  4  the image would be larger than the converter can make\n"
-    "  5  the output cannot be written (folder missing, read-only, disk full)\n"
+    "  5  the output cannot be written (folder missing, read-only, disk full,\n"
+    "     a path ending in \"/\"), or standard output cannot be written\n"
     "  6  no usable font\n";
 
 // Started by a program that names itself in RASTERLINE_PARENT_PID, the
 // converter ends with that program even when the program had no chance to
 // end it (killed with SIGKILL, or crashed): the kernel sends SIGTERM when the
 // parent goes, and SIGTERM removes the temporary file like any other ending.
-// A parent already gone before the request took hold ends the run at once,
-// before anything is made.
+// The variable is followed only when it names this process's parent: one
+// inherited from further up (a shell that started a script that started the
+// converter) is ignored, and the converter runs as from a shell. A parent
+// that went while the request took hold ends the run at once.
 void endWithParent()
 {
     const char *named = std::getenv("RASTERLINE_PARENT_PID");
@@ -46,9 +50,22 @@ void endWithParent()
     const long parent = std::strtol(named, &end, 10);
     if (errno != 0 || *end != '\0' || parent <= 1)
         return;  // not a process number: run as from a shell
+    if (::getppid() != pid_t(parent))
+        return;  // not the program that started this converter
     ::prctl(PR_SET_PDEATHSIG, SIGTERM);
     if (::getppid() != pid_t(parent))
         ::raise(SIGTERM);
+}
+
+// Prints text to standard output and makes sure it got there: a full disk
+// or a closed descriptor is an error, as the standard tools treat it.
+int printOrFail(const char *text)
+{
+    if (std::fputs(text, stdout) >= 0 && std::fflush(stdout) == 0)
+        return 0;
+    const int err = errno;
+    std::fprintf(stderr, "rasterline: cannot write to standard output: %s\n", std::strerror(err));
+    return static_cast<int>(rasterline::ExitStatus::OutputNotWritable);
 }
 
 } // namespace
@@ -57,19 +74,12 @@ int main(int argc, char **argv)
 {
     using namespace rasterline;
     endWithParent();
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
-        std::fputs(kUsage, stdout);
-        std::fputs(kHelp, stdout);
-        return 0;
-    }
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
-        std::fputs("rasterline " RASTERLINE_VERSION "\n", stdout);
-        return 0;
-    }
-    if (argc < 3) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
+        return printOrFail((std::string(kUsage) + kHelp).c_str());
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return printOrFail("rasterline " RASTERLINE_VERSION "\n");
+    if (argc < 3)
+        return printOrFail(kUsage);
     std::optional<Failure> failure;
     try {
         failure = convertFile(argv[1], argv[2]);

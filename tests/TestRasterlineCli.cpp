@@ -17,6 +17,7 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -105,6 +106,9 @@ private slots:
     void usageWithFewerThanTwoArguments();
     void helpAndVersion_data();
     void helpAndVersion();
+    void unwritableStandardOutputFails_data();
+    void unwritableStandardOutputFails();
+    void parentVariableOfAnotherProcessIgnored();
     void thirdArgumentIgnored();
     void byteOrderMarksDrawTheSamePixels();
     void invalidByteDrawsReplacementCharacter();
@@ -122,6 +126,7 @@ private slots:
     void signalLeavesNoTemporaryFile();
     void endsWithTheProgramThatStartedIt();
     void copyModeKeepsTheOldPictureOrTheWholeNew();
+    void replacedTargetKeepsItsAttributesAndRecordsItsSource();
     void writeFailingPartWayKeepsTheOldPicture();
 
 private:
@@ -187,6 +192,38 @@ void TestRasterlineCli::helpAndVersion_data()
     // With a second argument "--help" is a file name like any other.
     QTest::newRow("help as a file name") << QStringList{"--help", "out.png"}
                                          << status(ExitStatus::InputUnreadable) << QByteArray();
+}
+
+void TestRasterlineCli::unwritableStandardOutputFails_data()
+{
+    QTest::addColumn<QString>("shell");
+    QTest::newRow("help to a full disk") << "\"$0\" --help >/dev/full";
+    QTest::newRow("version to a closed descriptor") << "\"$0\" --version >&-";
+    QTest::newRow("usage to a full disk") << "\"$0\" >/dev/full";
+}
+
+void TestRasterlineCli::unwritableStandardOutputFails()
+{
+    QFETCH(QString, shell);
+    const Result r = RunProcess("sh", {"-c", shell, RASTERLINE_PATH});
+    QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
+    QVERIFY2(r.err.startsWith("rasterline: cannot write to standard output") && r.err.count('\n') == 1, r.err.constData());
+}
+
+void TestRasterlineCli::parentVariableOfAnotherProcessIgnored()
+{
+    // The variable names a live process (this test) that is not the
+    // converter's parent (the shell between them is): it is ignored.
+    const QString in = write("parent.txt", "text\n");
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RASTERLINE_PARENT_PID", QString::number(::getpid()));
+    const QString script = "\"$0\" \"$1\" \"$2\"; exit $?";
+    const Result r = RunProcess("sh", {"-c", script, RASTERLINE_PATH, in, m_dir.at("parent.png")}, env);
+    QCOMPARE(r.exitCode, status(ExitStatus::Ok));
+    QVERIFY(!QImage(m_dir.at("parent.png"), "PNG").isNull());
+    const Result help = RunProcess("sh", {"-c", "\"$0\" --help; exit $?", RASTERLINE_PATH}, env);
+    QCOMPARE(help.exitCode, status(ExitStatus::Ok));
+    QVERIFY(help.out.startsWith("Usage: rasterline"));
 }
 
 void TestRasterlineCli::helpAndVersion()
@@ -392,6 +429,17 @@ void TestRasterlineCli::specialInputsAndTargets_data()
     }) << refusedInput << false;
     QTest::newRow("character device in") << PrepareCase([](CliCase &c) { c.in = "/dev/zero"; }) << refusedInput
                                          << false;
+    QTest::newRow("kernel file that waits for data in") << PrepareCase([](CliCase &c) {
+        c.in = "/proc/kmsg";  // a regular file to stat, whose read blocks
+    }) << refusedInput << true;
+    QTest::newRow("out ending in /, no such folder") << PrepareCase([](CliCase &c) {
+        c.absent = c.dir.at("some");
+        c.out = c.dir.at("some/");
+    }) << refusedOutput << false;
+    QTest::newRow("existing file named with a trailing /") << PrepareCase([](CliCase &c) {
+        c.kept = c.writeOld("f", 0644);
+        c.out = c.dir.at("f/");
+    }) << refusedOutput << false;
     QTest::newRow("link to a FIFO in") << PrepareCase([](CliCase &c) {
         c.dir.fifo("pipe.txt");
         c.in = c.link(c.dir.at("pipe.txt"), "link.txt");
@@ -633,6 +681,52 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
     QVERIFY(WholePngChunks(whole.left(whole.size() - 1)).isEmpty());                  // a part is not whole
     QCOMPARE(written.size() > 33 ? written.left(33) : QByteArray(), whole.left(33));  // signature and IHDR
     QCOMPARE(WholePngChunks(written), WholePngChunks(whole));
+}
+
+void TestRasterlineCli::replacedTargetKeepsItsAttributesAndRecordsItsSource()
+{
+    // The target has an ACL entry (another user may write it, its group only
+    // read it) and an attribute of the user's own; the replacement keeps
+    // both, and records the text it was drawn from.
+    TempTree dir;
+    const QString in = dir.file("a b%.txt", "text\n");
+    const QString out = dir.file("t.png", "old");
+    const QByteArray outPath = out.toLocal8Bit();
+    if (::setxattr(outPath.constData(), "user.note", "mine", 4, 0) != 0)
+        QSKIP("the temporary folder keeps no user attributes");
+    // An access ACL: user::rw-, user:65534:rw-, group::r--, mask::rw-, other::r--.
+    const unsigned char acl[] = {2, 0, 0, 0,                                                 // version
+                                 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,                         // user::rw-
+                                 2, 0, 6, 0, 0xfe, 0xff, 0, 0,                               // user:65534:rw-
+                                 4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,                         // group::r--
+                                 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,                      // mask::rw-
+                                 0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};                     // other::r--
+    if (::setxattr(outPath.constData(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
+        QSKIP("the temporary folder keeps no ACLs");
+    auto attribute = [&](const char *name) {
+        char value[256];
+        const ssize_t n = ::getxattr(outPath.constData(), name, value, sizeof value);
+        return n < 0 ? QByteArray() : QByteArray(value, n);
+    };
+    const QByteArray aclBefore = attribute("system.posix_acl_access");
+    QCOMPARE(run({in, out}).exitCode, status(ExitStatus::Ok));
+    QVERIFY(!QImage(out, "PNG").isNull());
+    QCOMPARE(attribute("user.note"), QByteArray("mine"));
+    QCOMPARE(attribute("system.posix_acl_access"), aclBefore);
+    struct stat st;
+    QVERIFY(::stat(outPath.constData(), &st) == 0);
+    QCOMPARE(st.st_mode & 0777, mode_t(0664));  // the mask shows as the group's bits, as before
+    auto urlOf = [](const QString &path) {
+        return "file://" + QFileInfo(path).canonicalFilePath().toUtf8().toPercentEncoding("/");
+    };
+    QCOMPARE(attribute("user.xdg.origin.url"), urlOf(in));
+    QVERIFY(urlOf(in).endsWith("/a%20b%25.txt"));
+
+    // A second run from another source replaces the record, not adds to it.
+    const QString other = dir.file("other.txt", "more\n");
+    QCOMPARE(run({other, out}).exitCode, status(ExitStatus::Ok));
+    QCOMPARE(attribute("user.xdg.origin.url"), urlOf(other));
+    QCOMPARE(attribute("user.note"), QByteArray("mine"));
 }
 
 QTEST_GUILESS_MAIN(TestRasterlineCli)

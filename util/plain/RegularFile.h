@@ -2,8 +2,10 @@
 
 // Opening a file that someone else may have replaced by a FIFO, a device or
 // a folder: opened without blocking (a FIFO never waits for a writer) and
-// kept only when it is a regular file, before a byte is read. Plain C++,
-// shared by the converter and the program.
+// kept only when it is a regular file, before a byte is read. The descriptor
+// stays non-blocking: a file that only looks regular (/proc/kmsg) fails its
+// read with EAGAIN instead of waiting. Plain C++, shared by the converter and
+// the program.
 #include "util/plain/FdIo.h"
 #include "util/plain/UniqueFd.h"
 
@@ -14,9 +16,9 @@
 #include <utility>
 #include <sys/stat.h>
 
-// The descriptor of a regular file opened for reading, its status filled
-// in; an invalid descriptor with errno set otherwise (EINVAL: not a regular
-// file; EISDIR: a folder).
+// The descriptor of a regular file opened for reading (non-blocking), its
+// status filled in; an invalid descriptor with errno set otherwise (EINVAL:
+// not a regular file; EISDIR: a folder).
 inline UniqueFd OpenRegularFile(const char *path, struct stat &status, int extraFlags = 0)
 {
     UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags));
@@ -28,13 +30,12 @@ inline UniqueFd OpenRegularFile(const char *path, struct stat &status, int extra
         errno = S_ISDIR(status.st_mode) ? EISDIR : EINVAL;
         return UniqueFd();
     }
-    // Reads of a regular file never block; the flag is dropped for clarity.
-    ::fcntl(fd.get(), F_SETFL, ::fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
     return fd;
 }
 
 // Reads a whole regular file of at most limit bytes into text; 0, or an
-// errno value (EINVAL: not a regular file; EFBIG: larger than limit). A file
+// errno value (EINVAL: not a regular file; EFBIG: larger than limit; EAGAIN:
+// a file whose read would wait, as /proc/kmsg does). A file
 // that turns out shorter than its status said gives what is there.
 inline int ReadRegularFile(const char *path, std::size_t limit, std::string &text, int extraFlags = 0)
 {
