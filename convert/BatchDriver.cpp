@@ -98,12 +98,15 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     batch.tally.rows = n;
     for (int i = 1; i <= n && i <= files.rowCount(); ++i)
         batch.names.addSource(files.rowText(i));
-    for (int i = 1; i <= n && !stop.requested(); ++i) {
+    int i = 1;
+    for (; i <= n && !stop.requested(); ++i) {
         // Rows removed during the batch are skipped.
         if (i <= files.rowCount() && convertRow(batch, i) == RowEnd::Stopped)
             break;
     }
-    batch.tally.stopped = stop.requested();
+    // A stop that came once every row had finished cut nothing short: the
+    // batch ends as it would have without it.
+    batch.tally.stopped = i <= n;
 
     trap.step(170, [&] { m_converter.remove(); });
     if (stop.closing())
@@ -147,16 +150,25 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
             files.markFailure(i, source, reason);
         return RowEnd::Done;
     };
+    // A row whose name could not be made never runs the converter, whatever
+    // output path an earlier row left behind.
+    if (!named)
+        return fail(UnnamedOutputReason());
     // With neither save option chosen the first row has no output path, and
     // every row keeps the previous one's: nothing to write.
     if (output.isEmpty())
-        return fail(named ? NoSaveOptionReason() : UnnamedOutputReason());
+        return fail(NoSaveOptionReason());
     // A file listed with its own output name (a picture found by "*") would
     // be replaced by a picture of its bytes: it is left alone.
     if (IsOwnOutput(input, output))
         return fail(OwnOutputReason());
     batch.names.addSource(input);  // also a row added while the batch runs
-    const QString target = batch.names.claim(output);
+    // A file listed twice gives one PNG: the later row has nothing to add.
+    if (batch.names.sourceWritten(input)) {
+        ++batch.tally.finished;
+        return RowEnd::Done;
+    }
+    const QString target = batch.names.claim(output, input);
     // The converter is started with an argument vector, so quotes or spaces
     // inside a path never change which files it reads and writes.
     std::optional<RunResult> run;  // none when the step failed (and was reported)
@@ -170,7 +182,7 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
         run = RunAndWait(request);
     });
     if (run && run->succeeded()) {
-        batch.names.written(target);
+        batch.names.written(target, input);
         ++batch.tally.finished;
         return RowEnd::Done;
     }

@@ -3,6 +3,7 @@
 #include "convert/OutputPath.h"
 #include "util/NativePath.h"
 #include "util/Paths.h"
+#include "util/plain/OriginRecord.h"
 
 #include <sys/stat.h>
 
@@ -31,7 +32,7 @@ QString OutputNames::folderKey(const QString &path)
     return CleanPath(folder) + QLatin1Char('/');
 }
 
-QString OutputNames::claim(const QString &output) const
+QString OutputNames::claim(const QString &output, const QString &source) const
 {
     // Every candidate lies in the output's folder: it is resolved once.
     const QString folder = folderKey(output);
@@ -42,20 +43,38 @@ QString OutputNames::claim(const QString &output) const
     if (!m_written.contains(folder + GetFileName(output))
         && !(id && (m_sources.contains(*id) || m_writtenFiles.contains(*id))))
         return output;
+    const std::string origin = OriginUrlOf(EncodePath(source).constData());
+    // A regular file (not a link) whose record says it was drawn from this
+    // row's source, and that is neither a source nor a PNG of this batch.
+    auto isOwnEarlierOutput = [&](const QByteArray &path, const struct stat &st) {
+        return S_ISREG(st.st_mode) && !origin.empty() && RecordedOrigin(path.constData()) == origin
+               && !m_sources.contains(FileId{st.st_dev, st.st_ino})
+               && !m_writtenFiles.contains(FileId{st.st_dev, st.st_ino});
+    };
     for (int n = 2;; ++n) {
         const QString candidate = NumberedOutputPath(output, n);
+        if (m_written.contains(folder + GetFileName(candidate)))
+            continue;
+        const QByteArray path = EncodePath(candidate);
         struct stat st;
-        if (!m_written.contains(folder + GetFileName(candidate))
-            && ::lstat(EncodePath(candidate).constData(), &st) != 0)
+        if (::lstat(path.constData(), &st) != 0 || isOwnEarlierOutput(path, st))
             return candidate;
     }
 }
 
-void OutputNames::written(const QString &path)
+void OutputNames::written(const QString &path, const QString &source)
 {
     m_written.insert(folderKey(path) + GetFileName(path));
     if (const std::optional<FileId> id = identity(path))
         m_writtenFiles.insert(*id);
+    if (const std::optional<FileId> id = identity(source))
+        m_writtenSources.insert(*id);
+}
+
+bool OutputNames::sourceWritten(const QString &source) const
+{
+    const std::optional<FileId> id = identity(source);
+    return id && m_writtenSources.contains(*id);
 }
 
 } // namespace glyphpress

@@ -19,15 +19,25 @@ namespace glyphpress {
 // a file system that ignores case) names that PNG. A file that was there
 // before the batch and is no source is replaced, as a single conversion
 // would.
+//
+// So that the same list gives the same names on every run, a numbered
+// "name (n).png" whose recorded origin (OriginRecord.h) is the row's own
+// source is that row's earlier output: the row takes that name again and
+// replaces it. A numbered file without that record (the user's own) is
+// never taken. Without extended attributes nothing is recorded, and every
+// run takes the next free number.
 class OutputNames {
 public:
     // A file listed in this batch; no PNG of the batch replaces it.
     void addSource(const QString &source);
-    // The path to write the PNG meant for output to.
-    QString claim(const QString &output) const;
-    // A row wrote its PNG at path: no later row takes it. A row that gave no
-    // PNG takes no name.
-    void written(const QString &path);
+    // The path to write the PNG of source, meant for output, to.
+    QString claim(const QString &output, const QString &source) const;
+    // A row wrote the PNG of source at path: no later row takes it. A row
+    // that gave no PNG takes no name.
+    void written(const QString &path, const QString &source);
+    // Whether a PNG of the same file (the same device and inode, whatever
+    // name it was listed under) was written in this batch already.
+    bool sourceWritten(const QString &source) const;
 
 private:
     struct FileId {
@@ -47,6 +57,7 @@ private:
     QSet<FileId> m_sources;
     QSet<QString> m_written;      // folderKey() + name of every PNG written
     QSet<FileId> m_writtenFiles;  // and the file each one is
+    QSet<FileId> m_writtenSources;  // the sources those PNGs were drawn from
 };
 
 } // namespace glyphpress

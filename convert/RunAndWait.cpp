@@ -178,8 +178,12 @@ RunResult RunAndWait(const RunRequest &request)
         if (child.ended)
             break;
         if (isStopped()) {
-            child.end();
-            result.stopped = true;
+            // A program that has ended by itself meanwhile ran to its end:
+            // its own status counts, not the stop.
+            if (!child.poll()) {
+                child.end();
+                result.stopped = true;
+            }
             break;
         }
     }

@@ -17,6 +17,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <sys/xattr.h>
+
 using namespace glyphpress;
 
 // "Start Converting To PNG" pressed in the real window, with the embedded
@@ -39,6 +41,7 @@ private slots:
     void noTemporaryFolderServesReported();
     void outputNames_data();
     void outputNames();
+    void sameListSameNamesOnEveryRun();
     void failedRowsMarkedUntilTheNextCleanBatch();
     void rowsRemovedDuringTheBatchAreSkipped();
     void quotesAndSpacesInNames();
@@ -46,6 +49,7 @@ private slots:
     void closingMessage();
     void escapeStopsTheBatch();
     void escapeWithNothingRunning();
+    void escapeAfterTheLastRowFinished();
 
 private:
     QStringList doneAndOthers(const WindowFixture &fx) const;
@@ -227,19 +231,23 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     WindowFixture fx;
     Form1 &f = fx.start();
     QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
-    // A folder part beyond position 32,767 overflows the output-name step.
-    f.fileList().appendRow("/" + QString(33000, 'd') + "/x.txt");
+    // A folder part beyond position 32,767 overflows the output-name step;
+    // the row before it leaves its own output path behind.
     f.fileList().appendRow(m_work->file("ok.txt", "fine\n"));
+    f.fileList().appendRow("/" + QString(33000, 'd') + "/x.txt");
+    f.fileList().appendRow(m_work->file("last.txt", "last\n"));
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     const auto messages = fx.prompts.messages();
     QCOMPARE(messages.size(), 2);
     QCOMPARE(messages[0].title, QStringLiteral("Application Error"));
     QVERIFY(messages[0].text.startsWith(
         "Overflow\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 158\r\rPlease email screenshot"));
-    QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 2 files gave no PNG: point at a marked row to see why."));
-    // The row says what went wrong, not that no save option is chosen.
-    QCOMPARE(f.fileList().failureOf(1), QStringLiteral("its PNG's name could not be made"));
+    QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 3 files gave no PNG: point at a marked row to see why."));
+    // The row says what went wrong, and its converter never ran against the
+    // previous row's PNG.
+    QCOMPARE(f.fileList().failureOf(2), QStringLiteral("its PNG's name could not be made"));
     QVERIFY(!QImage(m_work->at("ok.png")).isNull());
+    QVERIFY(!QImage(m_work->at("last.png")).isNull());
 }
 
 void TestBatch::noTemporaryFolderServesReported()
@@ -372,6 +380,45 @@ void TestBatch::outputNames()
     files.sort();
     wanted.sort();
     QCOMPARE(files, wanted);
+}
+
+void TestBatch::sameListSameNamesOnEveryRun()
+{
+    // A file listed twice gives one PNG; p.log's PNG, numbered because p.txt
+    // takes p.png, is replaced by its own next picture; the user's own
+    // "p (2).png" is never touched.
+    const QString p = m_work->file("o/p.txt", "p text\n");
+    const QString log = m_work->file("o/p.log", "p log, longer\n");
+    const QString q = m_work->file("o/q.txt", "q\n");
+    m_work->file("o/p (2).png", "mine");
+    const QByteArray probe = m_work->at("o/p (2).png").toLocal8Bit();
+    if (::setxattr(probe.constData(), "user.probe", "1", 1, 0) != 0)
+        QSKIP("the temporary folder keeps no user attributes");
+    ::removexattr(probe.constData(), "user.probe");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QTest::mouseClick(ui(f).Option2, Qt::LeftButton);
+    for (const QString &row : {p, log, q, q})
+        f.fileList().appendRow(row);
+    auto reference = [&](const QString &source) {
+        const QString png = m_temp.at("reference.png");
+        return QProcess::execute(RASTERLINE_PATH, {source, png}) == 0 ? QImage(png) : QImage();
+    };
+    for (int run = 1; run <= 3; ++run) {
+        QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+        QCOMPARE(doneAndOthers(fx).last(), QStringLiteral("Done."));
+        QStringList names = QDir(m_work->at("o")).entryList(QDir::Files);
+        names.sort();
+        QCOMPARE(names, QStringList({"p (2).png", "p (3).png", "p.log", "p.png", "p.txt", "q.png", "q.txt"}));
+        QCOMPARE(QImage(m_work->at("o/p.png")), reference(p));
+        QCOMPARE(QImage(m_work->at("o/p (3).png")), reference(log));
+        QCOMPARE(QImage(m_work->at("o/q.png")), reference(q));
+        QFile mine(m_work->at("o/p (2).png"));
+        QVERIFY(mine.open(QIODevice::ReadOnly));
+        QCOMPARE(mine.readAll(), QByteArray("mine"));
+        for (int row = 1; row <= 4; ++row)
+            QCOMPARE(f.fileList().failureOf(row), QString());
+    }
 }
 
 void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
@@ -532,6 +579,31 @@ void TestBatch::escapeWithNothingRunning()
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     QVERIFY(!QImage(m_work->at("a.png")).isNull());
+}
+
+void TestBatch::escapeAfterTheLastRowFinished()
+{
+    // Escape comes once the last converter has written its PNG and ended,
+    // before the batch has noticed: every row finished, so the batch ends
+    // as it would have without the stop.
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    ui(f).Text1->setText(m_work->path());
+    QString last;
+    for (int i = 1; i <= 5; ++i)
+        f.fileList().appendRow(last = m_work->file(QString("in/f%1.txt").arg(i), "text\n"));
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &f, [&] {
+        if (QFile::exists(m_work->at("f5.png")) && !ProcessNaming(last)) {
+            watch.stop();
+            QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
+        }
+    });
+    watch.start(1);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QVERIFY(!watch.isActive());  // Escape came
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
 }
 
 QTEST_MAIN(TestBatch)
