@@ -28,8 +28,7 @@ constexpr const char kHelp[] =
     "  2  the input is missing, unreadable, or too large to hold in memory\n"
     "  3  nothing to draw: the text is empty\n"
     "  4  the image would be larger than the converter can make\n"
-    "  5  the output cannot be written (folder missing, read-only, disk full,\n"
-    "     a path ending in \"/\"), or standard output cannot be written\n"
+    "  5  the output (or standard output) cannot be written: folder missing, read-only, disk full\n"
     "  6  no usable font\n";
 
 // Started by a program that names itself in RASTERLINE_PARENT_PID, the
