@@ -14,7 +14,10 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <algorithm>
+#include <csignal>
 #include <fcntl.h>
+#include <poll.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
@@ -66,12 +69,34 @@ struct Child {
     }
 
     // Asks the child to end (the converter removes its own temporary file on
-    // SIGTERM), gives it two seconds, then kills it. Blocks: it runs only
-    // when the wait is abandoned.
-    void end()
+    // SIGTERM), gives it two seconds, or the time a copy into its target
+    // needs while it makes progress (RemoveOnSignal::EndGrace), then kills
+    // it. While the window stays, its events are processed meanwhile; once
+    // it is closing, the wait only sleeps.
+    void end(int roundMs, bool windowStays)
     {
-        if (!poll())
-            finish(RemoveOnSignal::endProcess(pid));
+        if (poll())
+            return;
+        ::kill(pid, SIGTERM);
+        RemoveOnSignal::EndGrace grace(pid);
+        const int ms = std::min(roundMs, 100);
+        do {
+            if (windowStays) {
+                waitRound(ms);
+            } else {
+                struct pollfd ready {pidfd.get(), POLLIN, 0};
+                if (!pidfd || ::poll(&ready, 1, ms) == 0)
+                    ::usleep(pidfd ? 0 : useconds_t(ms) * 1000);
+                poll();
+            }
+            if (ended)
+                return;
+        } while (grace.allows(ms));
+        ::kill(pid, SIGKILL);
+        int st = 0;
+        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
+        }
+        finish(st);
     }
 
     // Waits up to ms for the end, processing the window's events meanwhile.
@@ -181,7 +206,7 @@ RunResult RunAndWait(const RunRequest &request)
             // A program that has ended by itself meanwhile ran to its end:
             // its own status counts, not the stop.
             if (!child.poll()) {
-                child.end();
+                child.end(request.timing.roundMs, !request.stop->closing());
                 result.stopped = true;
             }
             break;

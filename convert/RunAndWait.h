@@ -28,7 +28,10 @@ struct RunRequest {
     qint32 count = 0;
     // When a stop is requested (the user's, or the window closing) the wait
     // ends within one round: the program is asked to end (SIGTERM), given up
-    // to two seconds, then killed.
+    // to two seconds, then killed. A converter completing a copy into its
+    // target (SIGTERM held, bytes still being written) is given the time the
+    // copy needs, so the target ends as the old picture or the whole new
+    // one; it is killed once it makes no progress for two seconds.
     const StopRequest *stop = nullptr;
     WaitTiming timing = {};
 };

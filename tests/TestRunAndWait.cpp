@@ -228,14 +228,27 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait_data()
 {
     QTest::addColumn<QString>("script");
     QTest::addColumn<int>("status");
-    QTest::newRow("ends on SIGTERM") << "echo $$ > \"$1\"; sleep 1; touch \"$1.finished\"" << 128 + SIGTERM;
-    QTest::newRow("ignores SIGTERM: killed") << "trap '' TERM; echo $$ > \"$1\"; while :; do :; done" << 128 + SIGKILL;
+    QTest::addColumn<bool>("finishes");  // the program reaches its end before the signal acts
+    QTest::newRow("ends on SIGTERM") << "echo $$ > \"$1\"; sleep 1; touch \"$1.finished\"" << 128 + SIGTERM << false;
+    QTest::newRow("ignores SIGTERM: killed") << "trap '' TERM; echo $$ > \"$1\"; while :; do :; done" << 128 + SIGKILL
+                                             << false;
+    // As the converter copies into its target: SIGTERM held, bytes written
+    // steadily for three seconds, then the signal acts.
+    const QString holdTerm = "echo $$ > \"$1\"; exec perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM));";
+    QTest::newRow("holds SIGTERM while it copies: given the time")
+        << holdTerm + " open(my $f, \">\", \"$ARGV[0].copy\"); for (1..30) { syswrite($f, \"x\" x 4096);"
+                      " select(undef, undef, undef, 0.1) } open(my $g, \">\", \"$ARGV[0].finished\");"
+                      " sigprocmask(SIG_UNBLOCK, POSIX::SigSet->new(SIGTERM)); sleep 60' \"$1\""
+        << 128 + SIGTERM << true;
+    QTest::newRow("holds SIGTERM and makes no progress: killed")
+        << holdTerm + " sleep 60; open(my $g, \">\", \"$ARGV[0].finished\")' \"$1\"" << 128 + SIGKILL << false;
 }
 
 void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
 {
     QFETCH(QString, script);
     QFETCH(int, status);
+    QFETCH(bool, finishes);
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
     StopRequest stop;
@@ -243,7 +256,9 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     QTimer::singleShot(200, [&] { stop.requestByUser(); });
     RecordingSink bar;
     // Once cancelled, the wait ends its program: asked first, killed when it
-    // will not end within two seconds. Nothing runs on after the wait.
+    // will not end within two seconds, unless it is completing a copy with
+    // its signals held and still making progress. Nothing runs on after the
+    // wait.
     const RunResult r = RunAndWait({"/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &stop});
     QVERIFY(r.started && r.stopped);
     QCOMPARE(r.exitStatus, status);
@@ -253,8 +268,12 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     const pid_t pid = pid_t(f.readAll().trimmed().toInt());
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);  // ended and reaped
+    if (finishes) {
+        QCOMPARE(QFileInfo(pidFile + ".copy").size(), qint64(30 * 4096));
+        QVERIFY(QFile::exists(pidFile + ".finished"));
+    }
     QTest::qWait(1200);
-    QVERIFY(!QFile::exists(pidFile + ".finished"));
+    QCOMPARE(QFile::exists(pidFile + ".finished"), finishes);
     // A cancelled wait is that caller's alone: the next one waits for its program.
     StopRequest notStopped;
     QCOMPARE(RunAndWait({"/bin/sh", {"-c", "sleep 0.3; exit 4"}, &bar, "c", 0, 1, &notStopped}).exitStatus, 4);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,7 +63,83 @@ public:
     // The child has ended and was reaped.
     static void forgetChild() { s_child = 0; }
 
-    // Asks a child to end (SIGTERM), waits up to two seconds for it, then
+    // How long a child asked to end may take. Two seconds, except for a
+    // converter completing a copy into its target: it holds its terminating
+    // signals while it copies, so that the target ends as the old picture or
+    // the whole new one, and is given the time the copy needs for as long as
+    // it makes progress. Once it makes none for two seconds it is killed.
+    // Safe inside a signal handler (reads /proc with open and read only).
+    class EndGrace {
+    public:
+        explicit EndGrace(pid_t child) : m_child(child) {}
+        // Another ms have passed; false once the child has had its time.
+        bool allows(int ms)
+        {
+            m_idleMs += ms;
+            m_sinceLookMs += ms;
+            if (m_sinceLookMs >= 500) {
+                m_sinceLookMs = 0;
+                unsigned long long progress = 0;
+                if (completingCopy(m_child, progress) && progress != m_seen) {
+                    m_seen = progress;
+                    m_idleMs = 0;
+                }
+            }
+            return m_idleMs < 2000;
+        }
+
+    private:
+        pid_t m_child;
+        int m_idleMs = 0;
+        int m_sinceLookMs = 0;
+        unsigned long long m_seen = ~0ull;
+    };
+
+    // Whether a process holds SIGTERM off (the converter does only while it
+    // copies into its target), and how far it has come: the bytes it has
+    // written, or its processor time where those cannot be read.
+    static bool completingCopy(pid_t pid, unsigned long long &progress)
+    {
+        char path[64];
+        char text[2048];
+        formatProcPath(path, pid, "status");
+        const char *blocked = findField(text, readAll(path, text, sizeof text), "SigBlk:");
+        if (!blocked)
+            return false;
+        // The mask in hexadecimal, highest signal first.
+        unsigned long long mask = 0;
+        for (; *blocked == ' ' || *blocked == '\t'; ++blocked) {
+        }
+        for (; isHex(*blocked); ++blocked)
+            mask = mask << 4 | hexValue(*blocked);
+        if (!(mask & (1ull << (SIGTERM - 1))))
+            return false;
+        formatProcPath(path, pid, "io");
+        if (const char *written = findField(text, readAll(path, text, sizeof text), "wchar:")) {
+            progress = number(written);
+            return true;
+        }
+        // /proc/<pid>/stat: fields 14 and 15 (user and system time) follow
+        // the command name in parentheses.
+        formatProcPath(path, pid, "stat");
+        const std::size_t length = readAll(path, text, sizeof text);
+        const char *p = nullptr;
+        for (std::size_t i = 0; i < length; ++i)
+            if (text[i] == ')')
+                p = text + i + 1;
+        if (!p)
+            return true;
+        for (int field = 3; field < 14 && *p; ++p)
+            if (*p == ' ')
+                ++field;
+        progress = number(p);
+        for (; *p && *p != ' '; ++p) {
+        }
+        progress += number(p);
+        return true;
+    }
+
+    // Asks a child to end (SIGTERM), gives it the time EndGrace allows, then
     // kills it; reaps it either way and gives its wait status. Safe inside a
     // signal handler.
     static int endProcess(pid_t child)
@@ -70,12 +147,13 @@ public:
         int status = 0;
         ::kill(child, SIGTERM);
         const struct timespec pause {0, 10 * 1000 * 1000};
-        for (int i = 0; i < 200; ++i) {
+        EndGrace grace(child);
+        do {
             const pid_t r = ::waitpid(child, &status, WNOHANG);
             if (r == child || (r < 0 && errno != EINTR))
                 return status;
             ::nanosleep(&pause, nullptr);
-        }
+        } while (grace.allows(10));
         ::kill(child, SIGKILL);
         while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
@@ -115,6 +193,67 @@ private:
         // Blocked while the handler runs, the signal ends the process as
         // soon as it returns.
         ::raise(sig);
+    }
+
+    // Helpers of completingCopy, all safe inside a signal handler.
+    static void formatProcPath(char *out, pid_t pid, const char *leaf)
+    {
+        char digits[24];
+        int n = 0;
+        for (unsigned long v = static_cast<unsigned long>(pid); n == 0 || v != 0; v /= 10)
+            digits[n++] = char('0' + v % 10);
+        const char prefix[] = "/proc/";
+        std::size_t at = 0;
+        for (const char *c = prefix; *c; ++c)
+            out[at++] = *c;
+        while (n > 0)
+            out[at++] = digits[--n];
+        out[at++] = '/';
+        for (const char *c = leaf; *c; ++c)
+            out[at++] = *c;
+        out[at] = '\0';
+    }
+    // Reads up to size - 1 bytes and ends them with a zero; the count read.
+    static std::size_t readAll(const char *path, char *text, std::size_t size)
+    {
+        std::size_t got = 0;
+        const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+        if (fd >= 0) {
+            for (ssize_t n; got + 1 < size && (n = ::read(fd, text + got, size - 1 - got)) != 0;) {
+                if (n < 0) {
+                    if (errno == EINTR)
+                        continue;
+                    break;
+                }
+                got += std::size_t(n);
+            }
+            ::close(fd);
+        }
+        text[got] = '\0';
+        return got;
+    }
+    // The text after "name" at the start of a line; null when absent.
+    static const char *findField(const char *text, std::size_t length, const char *name)
+    {
+        const std::size_t nameLength = std::strlen(name);
+        for (std::size_t i = 0; i + nameLength <= length; ++i)
+            if ((i == 0 || text[i - 1] == '\n') && std::strncmp(text + i, name, nameLength) == 0)
+                return text + i + nameLength;
+        return nullptr;
+    }
+    static bool isHex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+    static unsigned hexValue(char c)
+    {
+        return c <= '9' ? unsigned(c - '0') : c >= 'a' ? unsigned(c - 'a' + 10) : unsigned(c - 'A' + 10);
+    }
+    static unsigned long long number(const char *p)
+    {
+        for (; *p == ' ' || *p == '\t'; ++p) {
+        }
+        unsigned long long v = 0;
+        for (; *p >= '0' && *p <= '9'; ++p)
+            v = v * 10 + unsigned(*p - '0');
+        return v;
     }
 
     inline static char s_file[4097];
