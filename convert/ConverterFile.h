@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/TempFolder.h"
+#include "util/plain/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>
@@ -12,6 +13,10 @@ namespace glyphpress {
 // created exclusively, mode 0700), so a file that someone else left in a
 // shared temporary folder is never what runs. While it exists, any signal
 // that ends the program (SIGTERM, SIGINT, SIGHUP, SIGQUIT...) removes it first.
+// The folder is locked (flock) for as long as it is in use, so that the
+// folder of a program killed outright (SIGKILL), which nothing removed, is
+// known as stale: the next batch of the same user in the same temporary
+// folder removes it.
 class ConverterFile {
 public:
     ConverterFile() = default;
@@ -36,9 +41,16 @@ public:
 
 private:
     TempFolderCheck m_usable = IsUsableTempFolder;
+    UniqueFd m_lock;  // the private folder, locked while it is in use
     QString m_folder;
     QString m_path;
 };
+
+// Removes the private folders in temp that this user's programs left when
+// they were killed: named like a batch's folder, owned by this user, not
+// locked by a live program, and holding nothing but the converter. Never
+// fails; anything else is left alone.
+void RemoveStaleConverterFolders(const QString &temp);
 
 // The converter's bytes, as carried inside the program.
 QByteArray EmbeddedConverter();

@@ -17,6 +17,10 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "util/plain/UniqueFd.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/xattr.h>
 
 using namespace glyphpress;
@@ -37,6 +41,7 @@ private slots:
     void secondPressIgnored();
     void missingSourceGivesNoPngAndIsCounted();
     void leftoverConverterNeverRuns();
+    void staleFoldersOfKilledProgramsRemoved();
     void stepErrorReportedAndBatchGoesOn();
     void noTemporaryFolderServesReported();
     void outputNames_data();
@@ -224,6 +229,43 @@ void TestBatch::leftoverConverterNeverRuns()
     QCOMPARE(left, QStringList({"Rasterline.exe", "rasterline"}));  // left as they were
     QFile::remove(m_temp.at("rasterline"));
     QFile::remove(m_temp.at("Rasterline.exe"));
+}
+
+void TestBatch::staleFoldersOfKilledProgramsRemoved()
+{
+    // Folders as programs leave them: one killed outright (no lock), one of
+    // a program that still runs (locked), another user's, and one of the
+    // user's own that holds more than a converter.
+    TempTree temp;
+    qputenv("TEMP", temp.path().toLocal8Bit());
+    auto folder = [&](const QString &name) {
+        temp.file(name + "/rasterline", "#!/bin/sh\n");
+        return temp.at(name);
+    };
+    folder("glyphpress-Stale1");
+    const UniqueFd live(::open(folder("glyphpress-Live12").toLocal8Bit().constData(), O_RDONLY | O_DIRECTORY));
+    QVERIFY(::flock(live.get(), LOCK_EX) == 0);
+    const QString others = folder("glyphpress-Other1");
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot)
+        QVERIFY(::chown(others.toLocal8Bit().constData(), 65534, 65534) == 0);
+    folder("glyphpress-notes");
+    temp.file("glyphpress-notes/todo.txt");
+
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    ui(f).Text1->setText(m_work->path());
+    f.fileList().appendRow(m_work->file("a.txt", "a\n"));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QStringList left = QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+    QStringList expected = {"glyphpress-Live12", "glyphpress-notes"};
+    if (asRoot)
+        expected << "glyphpress-Other1";
+    left.sort();
+    expected.sort();
+    QCOMPARE(left, expected);
+    QVERIFY(QFile::exists(temp.at("glyphpress-notes/rasterline")));
 }
 
 void TestBatch::stepErrorReportedAndBatchGoesOn()
@@ -585,22 +627,27 @@ void TestBatch::escapeAfterTheLastRowFinished()
 {
     // Escape comes once the last converter has written its PNG and ended,
     // before the batch has noticed: every row finished, so the batch ends
-    // as it would have without the stop.
+    // as it would have without the stop. The converter lingers a moment
+    // after its PNG, so that the test sees the PNG while it still runs.
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.batch().setConverterSource([] {
+        return QByteArray("#!/bin/sh\n\"" RASTERLINE_PATH "\" \"$1\" \"$2\"; s=$?; sleep 0.3; exit $s\n");
+    });
     ui(f).Text1->setText(m_work->path());
     QString last;
     for (int i = 1; i <= 5; ++i)
         f.fileList().appendRow(last = m_work->file(QString("in/f%1.txt").arg(i), "text\n"));
     QTimer watch;
     connect(&watch, &QTimer::timeout, &f, [&] {
-        if (QFile::exists(m_work->at("f5.png")) && !ProcessNaming(last)) {
-            watch.stop();
-            QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
-        }
+        if (!QFile::exists(m_work->at("f5.png")))
+            return;
+        watch.stop();
+        QTRY_VERIFY_WITH_TIMEOUT(!ProcessNaming(last), 10000);  // ended; not yet reaped
+        QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
     });
-    watch.start(1);
+    watch.start(10);
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QVERIFY(!watch.isActive());  // Escape came
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
