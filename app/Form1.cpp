@@ -85,6 +85,9 @@ Form1::Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment envir
     m_context = std::make_unique<CommandContext>(
         CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this, m_stop});
     m_batch = std::make_unique<BatchDriver>(*m_context);
+    // Every message box has the application's title, also one that comes
+    // while the window starts, before the start-up sets the title again.
+    Prompts::setApplicationTitle(ApplicationTitleFor(QLatin1String(kProductName)));
     // Settings that cannot be saved are told once; the program goes on with
     // them in memory.
     m_settings.onFirstWriteFailure([this](const QString &file, const QString &reason) {

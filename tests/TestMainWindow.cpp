@@ -26,6 +26,7 @@
 #include <initializer_list>
 
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 using namespace glyphpress;
@@ -50,6 +51,9 @@ private slots:
     void everyKeystrokeStoresTheFolder();
     void unsavableSettingsToldOnce_data();
     void unsavableSettingsToldOnce();
+    void settingsFileReplacedWhileRunning_data();
+    void settingsFileReplacedWhileRunning();
+    void handWrittenSettingsRead();
     void deleteRemovesTheSelectedRow();
     void doubleClickAnywhereRemovesTheSelectedRow();
     void emptyListIgnoresDeleteAndDoubleClick();
@@ -421,6 +425,9 @@ void TestMainWindow::unsavableSettingsToldOnce()
     };
     const auto typeBefore = typeOfStore();
 
+    // The message may come while the window starts, before its title is
+    // set: it has the application's title all the same.
+    Prompts::setApplicationTitle(QString());
     WindowFixture fx;
     Form1 &f = fx.start();
     // Several changes, each a write that fails.
@@ -433,11 +440,111 @@ void TestMainWindow::unsavableSettingsToldOnce()
     QCOMPARE(messages[0].text, QStringLiteral("Settings cannot be saved to %1/Varnholt.ini: %2. Changes to them are "
                                               "kept only until the program closes.")
                                    .arg(folder, reason));
+    QCOMPARE(messages[0].title, QStringLiteral("Glyphpress"));
     // The program goes on with the values in memory.
     QVERIFY(ui(f).Option1->isChecked());
     QCOMPARE(fx.settings.read(SettingKey::Option2), QStringLiteral("False"));
     QVERIFY(fx.settings.read(SettingKey::OutputFolder).endsWith("/out"));
     QCOMPARE(typeOfStore(), typeBefore);
+}
+
+void TestMainWindow::settingsFileReplacedWhileRunning_data()
+{
+    // What takes the settings file's place once the window runs; what the
+    // next change must leave there (the type of the path and of what a
+    // link leads to), and the reason told, empty when the change is saved.
+    QTest::addColumn<QString>("replacement");
+    QTest::addColumn<mode_t>("typeAfter");
+    QTest::addColumn<mode_t>("leadsTo");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("needsRoot");
+    QTest::newRow("a FIFO") << "fifo" << mode_t(S_IFIFO) << mode_t(S_IFIFO) << "Not a regular file" << false;
+    QTest::newRow("a link to a device") << "link to device" << mode_t(S_IFLNK) << mode_t(S_IFCHR)
+                                        << "Not a regular file" << true;
+    QTest::newRow("a link to a FIFO") << "link to fifo" << mode_t(S_IFLNK) << mode_t(S_IFIFO) << "Not a regular file"
+                                      << false;
+    QTest::newRow("a link to a regular file: that file is updated")
+        << "link to file" << mode_t(S_IFLNK) << mode_t(S_IFREG) << QString() << false;
+}
+
+void TestMainWindow::settingsFileReplacedWhileRunning()
+{
+    QFETCH(QString, replacement);
+    QFETCH(mode_t, typeAfter);
+    QFETCH(mode_t, leadsTo);
+    QFETCH(QString, reason);
+    QFETCH(bool, needsRoot);
+    if (needsRoot && ::geteuid() != 0)
+        QSKIP("needs root to make a device node");
+    TempTree tree;
+    const QString folder = tree.folder("config");
+    SettingsSandbox::useFolder(folder);
+    struct Restore {
+        ~Restore() { SettingsSandbox::setUp(); }
+    } restore;
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    ui(f).Text1->setFocus();
+    QTest::keyClicks(ui(f).Text1, "/a");  // the file now exists
+    const QString store = folder + "/Varnholt.ini";
+    const QByteArray storePath = QFile::encodeName(store);
+    QVERIFY(QFile::remove(store));
+    const QString other = tree.at("elsewhere");
+    const QByteArray otherPath = QFile::encodeName(other);
+    if (replacement == "fifo") {
+        QVERIFY(::mkfifo(storePath.constData(), 0600) == 0);
+    } else {
+        if (replacement == "link to device")
+            QVERIFY(::mknod(otherPath.constData(), S_IFCHR | 0666, makedev(1, 3)) == 0);  // a null device
+        else if (replacement == "link to fifo")
+            QVERIFY(::mkfifo(otherPath.constData(), 0600) == 0);
+        else
+            tree.file("elsewhere", "[Other]\nkept=1\n");
+        QVERIFY(QFile::link(other, store));
+    }
+    // The next change.
+    QTest::keyClicks(ui(f).Text1, "/x");
+    struct stat st {};
+    QVERIFY(::lstat(storePath.constData(), &st) == 0);
+    QCOMPARE(st.st_mode & S_IFMT, typeAfter);
+    QVERIFY(::stat(storePath.constData(), &st) == 0);
+    QCOMPARE(st.st_mode & S_IFMT, leadsTo);
+    const auto messages = fx.prompts.messages();
+    if (reason.isEmpty()) {
+        QVERIFY(messages.isEmpty());
+        QSettings written(other, QSettings::IniFormat);
+        QVERIFY(written.value("Glyphpress Software/Output Folder").toString().endsWith("/a/x"));
+        QCOMPARE(written.value("Other/kept").toString(), QStringLiteral("1"));  // what was there stays
+    } else {
+        QCOMPARE(messages.size(), 1);
+        QVERIFY2(messages[0].text.contains(": " + reason + ". "), qPrintable(messages[0].text));
+    }
+    QVERIFY(fx.settings.read(SettingKey::OutputFolder).endsWith("/a/x"));  // kept in memory either way
+}
+
+void TestMainWindow::handWrittenSettingsRead()
+{
+    // As the file is written ("%20" for a space), and as a person may write it.
+    TempTree tree;
+    const QString folder = tree.folder("config");
+    SettingsSandbox::useFolder(folder);
+    struct Restore {
+        ~Restore() { SettingsSandbox::setUp(); }
+    } restore;
+    for (const QByteArray &text : {QByteArray("[Glyphpress%20Software]\nOutput%20Folder=/from/file\nOption2=True\n"),
+                                   QByteArray("[Glyphpress Software]\nOutput Folder=/from/file\nOption2=True\n")}) {
+        tree.file("config/Varnholt.ini", text);
+        SettingsStore store;
+        QCOMPARE(store.read(SettingKey::OutputFolder), QStringLiteral("/from/file"));
+        QVERIFY(store.readBoolean(SettingKey::Option2));
+    }
+    // A write keeps the file's own spelling of the section and keys.
+    SettingsStore().write(SettingKey::Option1, "False");
+    QFile file(folder + "/Varnholt.ini");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QByteArray written = file.readAll();
+    QVERIFY2(written.startsWith("[Glyphpress%20Software]\n") && written.contains("Output%20Folder=/from/file\n"),
+             written.constData());
 }
 
 void TestMainWindow::deleteRemovesTheSelectedRow()

@@ -6,10 +6,16 @@
 #include "util/plain/FdIo.h"
 #include "util/plain/UniqueFd.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QStandardPaths>
+#include <QTemporaryFile>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -63,20 +69,133 @@ QString StoreFileName()
            + QStringLiteral(".ini");
 }
 
-// What QSettings is given to read and write. It reads its file as it is made,
-// with a blocking open and to the end: in place of a special file (a FIFO, a
-// device) it gets a path below that file, which can never exist, so nothing
-// is read, every save fails (and is told), and the values live in memory.
-QString SettingsBackingFile(const QString &file)
+// The store keeps its values in a QSettings that can never reach a file
+// (its path lies below a character device, so every open fails at once and
+// never waits); reading and writing the real file is the store's own work,
+// so that it is only ever read or written when it is a regular file, at
+// every write, whatever has been put in its place since. Each store has
+// its own path: QSettings shares the values of stores with the same one.
+QString memoryOnlyPath()
 {
-    return IsSpecialFile(file) ? file + QStringLiteral("/unsaved.ini") : file;
+    static std::atomic<int> stores{0};
+    return QStringLiteral("/dev/null/glyphpress-settings-%1.ini").arg(++stores);
+}
+
+constexpr qint64 kMaxSettingsBytes = 1 << 20;
+
+// The values of a settings file's text, parsed as QSettings parses INI
+// files (so "[Glyphpress%20Software]" and a hand-written "[Glyphpress
+// Software]" read alike). Empty when the text cannot be parsed.
+QHash<QString, QVariant> parseSettings(const QByteArray &text)
+{
+    QHash<QString, QVariant> values;
+    QTemporaryFile copy;
+    if (!copy.open() || copy.write(text) != text.size() || !copy.flush())
+        return values;
+    const QSettings parsed(copy.fileName(), QSettings::IniFormat);
+    for (const QString &key : parsed.allKeys())
+        values.insert(key, parsed.value(key));
+    return values;
+}
+
+// The text QSettings writes for these values; empty (with the reason) when
+// it cannot be made.
+QByteArray formatSettings(const QSettings &values, QString &reason)
+{
+    QTemporaryFile file;
+    if (!file.open()) {
+        reason = file.errorString();
+        return QByteArray();
+    }
+    file.close();
+    {
+        QSettings out(file.fileName(), QSettings::IniFormat);
+        for (const QString &key : values.allKeys())
+            out.setValue(key, values.value(key));
+        out.sync();
+        if (out.status() != QSettings::NoError) {
+            reason = QStringLiteral("the file could not be written");
+            return QByteArray();
+        }
+    }
+    QFile written(file.fileName());
+    if (!written.open(QIODevice::ReadOnly)) {
+        reason = written.errorString();
+        return QByteArray();
+    }
+    return written.readAll();
+}
+
+QString systemText(int err)
+{
+    return QString::fromLocal8Bit(std::strerror(err));
+}
+
+// Writes the settings file whole: a new file beside it, renamed over it, so
+// a failed write leaves the old one. Only a regular file is replaced: in
+// place of a device, a FIFO, a socket or a folder, or a link to one,
+// nothing is written and the reason is returned. A link to a regular file
+// stays a link: the file it leads to is replaced (as a dotfile manager's
+// link expects). Empty on success.
+QString publishSettings(const QString &file, const QByteArray &text)
+{
+    QDir().mkpath(QFileInfo(file).absolutePath());
+    QByteArray target = EncodePath(file);
+    struct stat st;
+    if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        char *resolved = ::realpath(target.constData(), nullptr);
+        if (!resolved)
+            return QStringLiteral("it is a link that leads to no file");
+        target = resolved;
+        std::free(resolved);
+    }
+    const bool exists = ::stat(target.constData(), &st) == 0;
+    if (exists && S_ISDIR(st.st_mode))
+        return systemText(EISDIR);
+    if (exists && !S_ISREG(st.st_mode))
+        return QStringLiteral("Not a regular file");
+    const qsizetype slash = target.lastIndexOf('/');
+    QByteArray temp = (slash < 0 ? QByteArray() : target.left(slash + 1)) + ".Varnholt.ini.XXXXXX";
+    UniqueFd fd(::mkstemp(temp.data()));
+    if (!fd) {
+        const int err = errno;
+        // No folder on the way: say which part fails.
+        if (QString reason = folderFailureOf(QFileInfo(file).absolutePath()); !reason.isEmpty())
+            return reason;
+        return systemText(err);
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd.get(), exists ? st.st_mode & 07777 : 0666 & ~mask);
+    auto fail = [&](int err) {
+        ::unlink(temp.constData());
+        return systemText(err);
+    };
+    if (!WriteAll(fd.get(), text.constData(), std::size_t(text.size())) || ::fsync(fd.get()) != 0)
+        return fail(errno);
+    if (fd.close() != 0)
+        return fail(errno);
+    // Looked at again just before the rename: nothing but a regular file
+    // (or nothing) is ever replaced.
+    if (::lstat(target.constData(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        ::unlink(temp.constData());
+        return S_ISDIR(st.st_mode) ? systemText(EISDIR) : QStringLiteral("Not a regular file");
+    }
+    if (::rename(temp.constData(), target.constData()) != 0)
+        return fail(errno);
+    return QString();
 }
 
 }  // namespace
 
-SettingsStore::SettingsStore()
-    : m_fileName(StoreFileName()), m_settings(SettingsBackingFile(m_fileName), QSettings::IniFormat)
+SettingsStore::SettingsStore() : m_fileName(StoreFileName()), m_settings(memoryOnlyPath(), QSettings::IniFormat)
 {
+    QByteArray text;
+    if (ReadSmallRegularFile(m_fileName, kMaxSettingsBytes, text) != 0)
+        return;
+    const QHash<QString, QVariant> stored = parseSettings(text);
+    for (auto it = stored.begin(); it != stored.end(); ++it)
+        m_settings.setValue(it.key(), it.value());
 }
 
 QString SettingsStore::read(SettingKey key) const
@@ -98,12 +217,31 @@ bool SettingsStore::contains(SettingKey key) const
 void SettingsStore::write(SettingKey key, const QString &value)
 {
     m_settings.setValue(storedName(key), value);
-    m_settings.sync();
-    if (m_settings.status() != QSettings::AccessError || m_writeFailed)
+    m_written.insert(storedName(key));
+    const QString reason = save();
+    if (reason.isEmpty() || m_writeFailed)
         return;
     m_writeFailed = true;
     if (m_writeFailure)
-        m_writeFailure(fileName(), WriteFailureReason(fileName()));
+        m_writeFailure(fileName(), reason);
+}
+
+QString SettingsStore::save()
+{
+    // Values another run of the program stored meanwhile are kept, and
+    // read from now on; the values this store wrote win.
+    QByteArray text;
+    if (ReadSmallRegularFile(m_fileName, kMaxSettingsBytes, text) == 0) {
+        const QHash<QString, QVariant> stored = parseSettings(text);
+        for (auto it = stored.begin(); it != stored.end(); ++it)
+            if (!m_written.contains(it.key()))
+                m_settings.setValue(it.key(), it.value());
+    }
+    QString reason;
+    const QByteArray formatted = formatSettings(m_settings, reason);
+    if (!reason.isEmpty())
+        return reason;
+    return publishSettings(m_fileName, formatted);
 }
 
 namespace {
@@ -113,8 +251,10 @@ QString systemMessage(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
+} // namespace
+
 // Why the folder cannot be made: the failure of the first missing part.
-QString folderFailure(const QString &folder)
+QString folderFailureOf(const QString &folder)
 {
     QString made;
     for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
@@ -132,13 +272,11 @@ QString folderFailure(const QString &folder)
     return QString();
 }
 
-} // namespace
-
 QString WriteFailureReason(const QString &file)
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
-    if (QString reason = folderFailure(folder); !reason.isEmpty())
+    if (QString reason = folderFailureOf(folder); !reason.isEmpty())
         return reason;
     if (FolderExists(file))
         return systemMessage(EISDIR);

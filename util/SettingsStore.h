@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QSettings>
 #include <QString>
 
@@ -34,9 +35,11 @@ const SettingDefinition &DefinitionOf(SettingKey key);
 // The per-user store: an INI file "Varnholt.ini" in the user's configuration
 // folder ($XDG_CONFIG_HOME, else ~/.config), every value under the section
 // "Glyphpress Software". Values are text; every write reaches the file at
-// once. Only a regular file is read: anything else in its place (a FIFO that
-// would make the read wait for ever, a link to a device) is left alone, and
-// the store runs on its defaults, keeping changes in memory.
+// once, written whole beside it and renamed over it. Only a regular file is
+// read or replaced, checked at every write: anything else in its place (a
+// FIFO that would make the read wait for ever, a device, a link to either)
+// is left alone, and the store keeps its values in memory. A link to a
+// regular file stays; the file it leads to is replaced.
 class SettingsStore {
 public:
     SettingsStore();
@@ -58,11 +61,19 @@ public:
     QString fileName() const { return m_fileName; }
 
 private:
+    // Writes every value to the file; empty, or why it could not.
+    QString save();
+
     QString m_fileName;
-    QSettings m_settings;
+    QSettings m_settings;  // the values, in memory only
+    QSet<QString> m_written;  // the keys this store has written
     WriteFailureHandler m_writeFailure;
     bool m_writeFailed = false;
 };
+
+// Why a folder cannot be made: the failure of its first part that cannot;
+// empty when it exists or can be made.
+QString folderFailureOf(const QString &folder);
 
 // Why a file cannot be written where it is, in the system's words: the
 // folder cannot be made or entered, a new file cannot be made in it or
