@@ -10,18 +10,21 @@ namespace glyphpress {
 
 namespace {
 
-// Qt's own options for the window system, with whether each takes a value.
-// QApplication removes them from the arguments; they must not count as
-// unknown here.
+// Qt's own options, as QApplication and QGuiApplication document them (with
+// the X11 ones the xcb platform reads), and whether each takes a value.
+// The parser takes them here, so that they never count as unknown, and
+// hands them on to the application object on their own: names of files
+// never reach Qt's option parsing.
 struct ToolkitOption {
     const char *name;
     bool takesValue;
 };
 constexpr ToolkitOption kToolkitOptions[] = {
-    {"platform", true},  {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
-    {"qwindowgeometry", true}, {"qwindowtitle", true}, {"qwindowicon", true}, {"style", true},
-    {"stylesheet", true}, {"session", true}, {"display", true}, {"reverse", false},
-    {"widgetcount", false}, {"nograb", false}, {"dograb", false}, {"sync", false},
+    {"platform", true},        {"platformpluginpath", true}, {"platformtheme", true}, {"plugin", true},
+    {"qwindowgeometry", true}, {"qwindowtitle", true},       {"qwindowicon", true},   {"style", true},
+    {"stylesheet", true},      {"session", true},            {"display", true},       {"geometry", true},
+    {"title", true},           {"name", true},               {"qmljsdebugger", true}, {"reverse", false},
+    {"widgetcount", false},    {"nograb", false},            {"dograb", false},       {"sync", false},
 };
 
 QString withoutDotSegments(const QString &path)
@@ -83,6 +86,16 @@ CommandLine ReadCommandLine(const QStringList &arguments, const QString &working
         line.openWindow = false;
         line.standardOutput = QStringLiteral("glyphpress %1\n").arg(QLatin1String(kVersion));
         return line;
+    }
+    for (const ToolkitOption &t : kToolkitOptions) {
+        const QString name = QLatin1String(t.name);
+        if (!t.takesValue) {
+            if (parser.isSet(name))
+                line.toolkitArguments << QLatin1Char('-') + name;
+            continue;
+        }
+        for (const QString &value : parser.values(name))
+            line.toolkitArguments << QLatin1Char('-') + name << value;
     }
     for (const QString &name : parser.positionalArguments()) {
         if (name.isEmpty())

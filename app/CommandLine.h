@@ -15,13 +15,17 @@ struct CommandLine {
     QString standardError;
     // Absolute paths, in the order given.
     QStringList paths;
+    // Qt's own options with their values, the only arguments the
+    // application object is given after the program's name.
+    QStringList toolkitArguments;
 };
 
 // Reads the arguments (the program's name first), decoded as paths are so
 // that names which are not UTF-8 survive. A relative name is made absolute
 // against workingFolder, as a drop always delivers full paths. The options
-// of Qt's window system (-platform, -style, ...) are accepted and left to
-// the application object.
+// of Qt's window system (-platform, -style, -geometry, ...) before a "--"
+// are accepted and collected for the application object; every name after
+// "--" is a file or folder, whatever it looks like.
 CommandLine ReadCommandLine(const QStringList &arguments, const QString &workingFolder);
 
 // The arguments of main(), decoded as paths, and the working folder.

@@ -12,6 +12,8 @@
 #include <QUrl>
 #include <QWidget>
 
+#include <cerrno>
+
 namespace glyphpress {
 
 namespace {
@@ -73,6 +75,10 @@ void ApplySkin(QWidget *window, const QString &skinFile)
             || w->inherits("QGroupBox"))
             useButtonFace(w);
     }
+    // A skin larger than any style sheet is reported as what it is, not as
+    // a file that is missing.
+    if (QFileInfo(skinFile).size() > kMaxSkinBytes)
+        raise(ErrorNumberFromErrno(EFBIG));
     QByteArray bytes;
     if (const qint32 error = ReadSmallRegularFile(skinFile, kMaxSkinBytes, bytes))
         raise(error);

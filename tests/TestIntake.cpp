@@ -13,6 +13,7 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
+#include <QProcess>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -40,6 +41,9 @@ private slots:
     void commandLineListsAsADrop();
     void commandLineTextOnly_data();
     void commandLineTextOnly();
+    void commandLineQtOptionsAndNamesLikeThem_data();
+    void commandLineQtOptionsAndNamesLikeThem();
+    void helpToAFullDiskFails();
     void escapeStopsAWalk_data();
     void escapeStopsAWalk();
     void openDialog_data();
@@ -257,6 +261,65 @@ void TestIntake::commandLineTextOnly()
     const CommandLine toolkit = ReadCommandLine({"glyphpress", "-platform", "offscreen", "-style", "fusion", "a.txt"}, "/w");
     QVERIFY(toolkit.openWindow);
     QCOMPARE(toolkit.paths, QStringList({"/w/a.txt"}));
+}
+
+void TestIntake::commandLineQtOptionsAndNamesLikeThem_data()
+{
+    // The arguments after the program's name; what Qt is given of them;
+    // the names listed (relative to the working folder /w).
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QStringList>("toQt");
+    QTest::addColumn<QStringList>("paths");
+    QTest::newRow("names after --") << QStringList{"--", "-platform", "ok.txt"} << QStringList()
+                                    << QStringList{"/w/-platform", "/w/ok.txt"};
+    QTest::newRow("-display after --") << QStringList{"--", "-display", "ok.txt"} << QStringList()
+                                       << QStringList{"/w/-display", "/w/ok.txt"};
+    QTest::newRow("-reverse after --") << QStringList{"--", "-reverse", "ok.txt"} << QStringList()
+                                       << QStringList{"/w/-reverse", "/w/ok.txt"};
+    QTest::newRow("-style after --") << QStringList{"--", "-style", "ok.txt"} << QStringList()
+                                     << QStringList{"/w/-style", "/w/ok.txt"};
+    QTest::newRow("X11 options") << QStringList{"-geometry", "100x100", "-title", "T", "-name", "n", "a.txt"}
+                                 << QStringList{"-geometry", "100x100", "-title", "T", "-name", "n"}
+                                 << QStringList{"/w/a.txt"};
+    QTest::newRow("options with =, and flags")
+        << QStringList{"-style=fusion", "--platform", "offscreen", "-reverse", "a.txt"}
+        << QStringList{"-platform", "offscreen", "-style", "fusion", "-reverse"} << QStringList{"/w/a.txt"};
+}
+
+void TestIntake::commandLineQtOptionsAndNamesLikeThem()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, toQt);
+    QFETCH(QStringList, paths);
+    const CommandLine line = ReadCommandLine(QStringList{"glyphpress"} + arguments, "/w");
+    QVERIFY(line.openWindow);
+    QCOMPARE(line.toolkitArguments, toQt);
+    QCOMPARE(line.paths, paths);
+    // The real program: Qt takes no name for an option (no missing platform
+    // plugin, no unknown option); the window comes up and stays.
+    QProcess program;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("QT_QPA_PLATFORM", "offscreen");
+    program.setProcessEnvironment(env);
+    program.setWorkingDirectory(t());
+    program.start(GLYPHPRESS_PATH, arguments);
+    QVERIFY(program.waitForStarted());
+    QVERIFY2(!program.waitForFinished(1500), program.readAllStandardError().constData());
+    program.kill();
+    program.waitForFinished();
+}
+
+void TestIntake::helpToAFullDiskFails()
+{
+    for (const char *option : {"--help", "--version"}) {
+        QProcess program;
+        program.setStandardOutputFile("/dev/full");
+        program.start(GLYPHPRESS_PATH, {option});
+        QVERIFY(program.waitForFinished(10000));
+        QCOMPARE(program.exitCode(), 1);
+        const QByteArray err = program.readAllStandardError();
+        QVERIFY2(err.startsWith("glyphpress: cannot write to standard output") && err.count('\n') == 1, err.constData());
+    }
 }
 
 void TestIntake::escapeStopsAWalk_data()

@@ -771,6 +771,15 @@ void TestMainWindow::skinFromTheProgramFolder()
     QCOMPARE(ui(f).Option1->palette().color(QPalette::Window), face);
     QCOMPARE(ui(f).Frame3->palette().color(QPalette::Window), face);
     QCOMPARE(ui(f).Frame4->palette().color(QPalette::Window), face);
+    // A skin over the size of any style sheet is reported as too large.
+    WindowFixture large;
+    TempTree largeProgram;
+    large.environment.programFolder = largeProgram.path();
+    largeProgram.file("x/o.cjs", QByteArray(4 * 1024 * 1024 + 1, ' '));
+    large.start();
+    QCOMPARE(large.prompts.messages().size(), 1);
+    QVERIFY2(large.prompts.messages()[0].text.startsWith("File too large\r\n"),
+             qPrintable(large.prompts.messages()[0].text));
     // Without the file the window keeps its white.
     WindowFixture plain;
     Form1 &g = plain.start();
