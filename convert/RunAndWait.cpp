@@ -41,6 +41,7 @@ RunResult notStarted(int err)
 
 // A started child: its pid and a pidfd that turns readable when it ends.
 struct Child {
+    int tag = 0;
     pid_t pid = -1;
     UniqueFd pidfd;
     bool ended = false;
@@ -51,7 +52,7 @@ struct Child {
         ended = true;
         status = WIFEXITED(waitStatus) ? WEXITSTATUS(waitStatus)
                                        : 128 + (WIFSIGNALED(waitStatus) ? WTERMSIG(waitStatus) : 0);
-        RemoveOnSignal::forgetChild();
+        RemoveOnSignal::forgetChild(pid);
     }
 
     // Reaps the child if it has ended.
@@ -67,59 +68,191 @@ struct Child {
             finish(0);  // reaped elsewhere: nothing more to wait for
         return ended;
     }
-
-    // Asks the child to end (the converter removes its own temporary file on
-    // SIGTERM), gives it two seconds, or the time a copy into its target
-    // needs while it makes progress (RemoveOnSignal::EndGrace), then kills
-    // it. While the window stays, its events are processed meanwhile; once
-    // it is closing, the wait only sleeps.
-    void end(int roundMs, bool windowStays)
-    {
-        if (poll())
-            return;
-        ::kill(pid, SIGTERM);
-        RemoveOnSignal::EndGrace grace(pid);
-        const int ms = std::min(roundMs, 100);
-        do {
-            if (windowStays) {
-                waitRound(ms);
-            } else {
-                struct pollfd ready {pidfd.get(), POLLIN, 0};
-                if (!pidfd || ::poll(&ready, 1, ms) == 0)
-                    ::usleep(pidfd ? 0 : useconds_t(ms) * 1000);
-                poll();
-            }
-            if (ended)
-                return;
-        } while (grace.allows(ms));
-        ::kill(pid, SIGKILL);
-        int st = 0;
-        while (::waitpid(pid, &st, 0) < 0 && errno == EINTR) {
-        }
-        finish(st);
-    }
-
-    // Waits up to ms for the end, processing the window's events meanwhile.
-    void waitRound(int ms)
-    {
-        if (poll())
-            return;
-        QEventLoop loop;
-        QTimer timer;
-        timer.setSingleShot(true);
-        timer.setTimerType(Qt::PreciseTimer);  // a round never ends early
-        QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-        std::unique_ptr<QSocketNotifier> notifier;
-        if (pidfd) {
-            notifier = std::make_unique<QSocketNotifier>(pidfd.get(), QSocketNotifier::Read);
-            QObject::connect(notifier.get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
-        }
-        timer.start(ms);
-        loop.exec();
-        poll();
-    }
 };
 
+} // namespace
+
+struct ProgramGroup::Children {
+    std::vector<std::unique_ptr<Child>> all;  // started, not yet taken as ended
+};
+
+ProgramGroup::ProgramGroup() : m_children(std::make_unique<Children>()) {}
+
+ProgramGroup::~ProgramGroup()
+{
+    endAll(false);
+}
+
+int ProgramGroup::running() const
+{
+    int n = 0;
+    for (const auto &c : m_children->all)
+        n += c->ended ? 0 : 1;
+    return n;
+}
+
+RunResult ProgramGroup::start(const RunRequest &request, int tag)
+{
+    std::vector<QByteArray> args;
+    args.push_back(EncodePath(request.program));
+    for (const QString &a : request.arguments)
+        args.push_back(EncodePath(a));
+    std::vector<char *> argv;
+    for (QByteArray &a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+
+    // The environment as it is, with this program's process number for the
+    // converter, which then ends when this program does, however it ends,
+    // and with the request's own variables in place of inherited ones.
+    const QByteArray parent = kParentVariable + QByteArray::number(qint64(::getpid()));
+    std::vector<char *> envp;
+    auto replaced = [&](const char *entry) {
+        if (std::strncmp(entry, kParentVariable, sizeof kParentVariable - 1) == 0)
+            return true;
+        for (const QByteArray &own : request.environment) {
+            const qsizetype equals = own.indexOf('=');
+            if (equals > 0 && std::strncmp(entry, own.constData(), std::size_t(equals) + 1) == 0)
+                return true;
+        }
+        return false;
+    };
+    for (char **e = environ; *e; ++e)
+        if (!replaced(*e))
+            envp.push_back(*e);
+    envp.push_back(const_cast<char *>(parent.constData()));
+    for (const QByteArray &own : request.environment)
+        envp.push_back(const_cast<char *>(own.constData()));
+    envp.push_back(nullptr);
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    auto child = std::make_unique<Child>();
+    child->tag = tag;
+    const int err = ::posix_spawn(&child->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (err != 0)
+        return notStarted(err);
+    // Should the program be ended by a signal while this runs, the child ends too.
+    RemoveOnSignal::watchChild(child->pid);
+    // A pidfd turns readable when the child ends (glibc's own wrapper lacks C linkage in Debian 12).
+    child->pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child->pid, 0)));
+    m_children->all.push_back(std::move(child));
+    RunResult result;
+    result.started = true;
+    return result;
+}
+
+void ProgramGroup::waitRound(int ms)
+{
+    bool anyEnded = false;
+    for (const auto &c : m_children->all)
+        anyEnded = c->poll() || anyEnded;
+    if (anyEnded || m_children->all.empty())
+        return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);  // a round never ends early
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    std::vector<std::unique_ptr<QSocketNotifier>> notifiers;
+    for (const auto &c : m_children->all) {
+        if (!c->pidfd)
+            continue;
+        notifiers.push_back(std::make_unique<QSocketNotifier>(c->pidfd.get(), QSocketNotifier::Read));
+        QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+    }
+    timer.start(ms);
+    loop.exec();
+    for (const auto &c : m_children->all)
+        c->poll();
+}
+
+QList<ProgramGroup::Ended> ProgramGroup::takeEnded()
+{
+    QList<Ended> out;
+    auto &all = m_children->all;
+    for (auto it = all.begin(); it != all.end();) {
+        if ((*it)->poll()) {
+            RunResult r;
+            r.started = true;
+            r.exitStatus = (*it)->status;
+            out.append({(*it)->tag, r});
+            it = all.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    return out;
+}
+
+QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
+{
+    // Asked together; each has its grace (two seconds, or the time a copy
+    // into its target needs while it makes progress), then is killed.
+    auto &all = m_children->all;
+    std::vector<RemoveOnSignal::EndGrace> graces;
+    std::vector<bool> askedToEnd;
+    for (const auto &c : all) {
+        const bool asked = !c->poll();
+        if (asked)
+            ::kill(c->pid, SIGTERM);
+        askedToEnd.push_back(asked);
+        graces.emplace_back(c->pid);
+    }
+    const int ms = std::clamp(roundMs, 1, 100);
+    for (;;) {
+        bool anyRunning = false;
+        bool anyAllowed = false;
+        for (std::size_t i = 0; i < all.size(); ++i) {
+            if (all[i]->poll())
+                continue;
+            anyRunning = true;
+            if (graces[i].allows(ms))
+                anyAllowed = true;
+        }
+        if (!anyRunning)
+            break;
+        if (!anyAllowed) {
+            for (const auto &c : all) {
+                if (c->poll())
+                    continue;
+                ::kill(c->pid, SIGKILL);
+                int st = 0;
+                while (::waitpid(c->pid, &st, 0) < 0 && errno == EINTR) {
+                }
+                c->finish(st);
+            }
+            break;
+        }
+        if (windowStays) {
+            waitRound(ms);
+        } else {
+            // The window is closing: no event may run any more; only sleep.
+            std::vector<struct pollfd> ready;
+            for (const auto &c : all)
+                if (!c->ended && c->pidfd)
+                    ready.push_back({c->pidfd.get(), POLLIN, 0});
+            if (ready.empty() || ::poll(ready.data(), ready.size(), ms) == 0)
+                ::usleep(ready.empty() ? useconds_t(ms) * 1000 : 0);
+        }
+    }
+    QList<Ended> out;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        RunResult r;
+        r.started = true;
+        r.exitStatus = all[i]->status;
+        // One that had ended by itself ran to its end: its own status counts.
+        r.stopped = askedToEnd[i];
+        out.append({all[i]->tag, r});
+    }
+    all.clear();
+    return out;
+}
+
+namespace {
 } // namespace
 
 double RoundHalfEven(double x)
@@ -152,46 +285,14 @@ RunResult RunAndWait(const RunRequest &request)
         result.stopped = true;
         return result;
     }
-
-    std::vector<QByteArray> args;
-    args.push_back(EncodePath(request.program));
-    for (const QString &a : request.arguments)
-        args.push_back(EncodePath(a));
-    std::vector<char *> argv;
-    for (QByteArray &a : args)
-        argv.push_back(a.data());
-    argv.push_back(nullptr);
-
-    // The environment as it is, with this program's process number for the
-    // converter, which then ends when this program does, however it ends.
-    const QByteArray parent = kParentVariable + QByteArray::number(qint64(::getpid()));
-    std::vector<char *> envp;
-    for (char **e = environ; *e; ++e)
-        if (std::strncmp(*e, kParentVariable, sizeof kParentVariable - 1) != 0)
-            envp.push_back(*e);
-    envp.push_back(const_cast<char *>(parent.constData()));
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    Child child;
-    const int err = ::posix_spawn(&child.pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (err != 0)
-        return notStarted(err);
-    // Should the program be ended by a signal while this runs, the child ends too.
-    RemoveOnSignal::watchChild(child.pid);
-    // A pidfd turns readable when the child ends (glibc's own wrapper lacks C linkage in Debian 12).
-    child.pidfd.reset(static_cast<int>(::syscall(SYS_pidfd_open, child.pid, 0)));
-
-    RunResult result;
-    result.started = true;
+    ProgramGroup group;
+    RunResult result = group.start(request, 0);
+    if (!result.started)
+        return result;
     ProgressSink *bar = request.bar;
     int round = 0;
     for (;;) {
-        child.waitRound(request.timing.roundMs);
+        group.waitRound(request.timing.roundMs);
         Yield();
         if (bar) {
             Yield();
@@ -200,21 +301,16 @@ RunResult RunAndWait(const RunRequest &request)
             Yield();
         }
         Yield();
-        if (child.ended)
-            break;
-        if (isStopped()) {
-            // A program that has ended by itself meanwhile ran to its end:
-            // its own status counts, not the stop.
-            if (!child.poll()) {
-                child.end(request.timing.roundMs, !request.stop->closing());
-                result.stopped = true;
-            }
+        QList<ProgramGroup::Ended> ended = group.takeEnded();
+        if (ended.isEmpty() && isStopped())
+            ended = group.endAll(!request.stop->closing(), request.timing.roundMs);
+        if (!ended.isEmpty()) {
+            result = ended.first().result;
             break;
         }
     }
     if (bar)
         bar->setText(request.caption.isEmpty() ? QStringLiteral("Progress Bar") : request.caption);
-    result.exitStatus = child.status;
     return result;
 }
 

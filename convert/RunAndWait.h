@@ -2,8 +2,12 @@
 
 #include "util/plain/StopRequest.h"
 
+#include <QByteArrayList>
+#include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 namespace glyphpress {
 
@@ -34,6 +38,8 @@ struct RunRequest {
     // one; it is killed once it makes no progress for two seconds.
     const StopRequest *stop = nullptr;
     WaitTiming timing = {};
+    // Variables ("NAME=value") set for this program, in place of inherited ones.
+    QByteArrayList environment = {};
 };
 
 // How a run ended.
@@ -49,6 +55,44 @@ struct RunResult {
     bool stopped = false;
 
     bool succeeded() const { return started && !stopped && exitStatus == 0; }
+};
+
+// Several programs running at once, each known by the caller's tag. Only a
+// request's program, arguments and environment matter here; the caller
+// shows progress and hears stops. Every program still running when the
+// group goes is ended as a stop ends it.
+class ProgramGroup {
+public:
+    struct Ended {
+        int tag;
+        RunResult result;
+    };
+
+    ProgramGroup();
+    ~ProgramGroup();
+    ProgramGroup(const ProgramGroup &) = delete;
+    ProgramGroup &operator=(const ProgramGroup &) = delete;
+
+    // Starts one; whether it started, and why not (RunResult::errorNumber).
+    RunResult start(const RunRequest &request, int tag);
+    // How many have not ended yet.
+    int running() const;
+    // Waits up to ms for one of them to end, processing the window's events
+    // meanwhile; returns at once when one has ended already.
+    void waitRound(int ms);
+    // Those that have ended since the last call, reaped.
+    QList<Ended> takeEnded();
+    // Ends every one still running: all are asked (SIGTERM) at once, each is
+    // given two seconds, or the time a copy into its target needs while it
+    // makes progress (RemoveOnSignal::EndGrace), then killed; all are
+    // reaped. One that ended by itself meanwhile keeps its own status; the
+    // others count as stopped. The window's events are processed meanwhile
+    // while it stays; once it is closing, the wait only sleeps.
+    QList<Ended> endAll(bool windowStays, int roundMs = 100);
+
+private:
+    struct Children;
+    std::unique_ptr<Children> m_children;
 };
 
 // Starts the program and waits until it has ended, in rounds that wait up to

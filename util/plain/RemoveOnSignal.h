@@ -52,16 +52,27 @@ public:
     // The file was renamed into place or removed: nothing to do any more.
     static void disarm() { s_armed = 0; }
 
-    // A child that runs the armed file: a signal that ends this process asks
-    // it to end (SIGTERM) and waits up to two seconds for it, so it never
-    // runs on alone.
+    // Children that run the armed file: a signal that ends this process asks
+    // each to end (SIGTERM), gives them the time EndGrace allows, and kills
+    // those still running, so that none runs on alone. Holds up to
+    // kMaxChildren at once; a child beyond that is not watched.
+    static constexpr int kMaxChildren = 256;
     static void watchChild(pid_t pid)
     {
         installOnce();
-        s_child = pid;
+        for (volatile pid_t &slot : s_children)
+            if (slot == 0) {
+                slot = pid;
+                return;
+            }
     }
     // The child has ended and was reaped.
-    static void forgetChild() { s_child = 0; }
+    static void forgetChild(pid_t pid)
+    {
+        for (volatile pid_t &slot : s_children)
+            if (slot == pid)
+                slot = 0;
+    }
 
     // How long a child asked to end may take. Two seconds, except for a
     // converter completing a copy into its target: it holds its terminating
@@ -71,6 +82,7 @@ public:
     // Safe inside a signal handler (reads /proc with open and read only).
     class EndGrace {
     public:
+        EndGrace() = default;
         explicit EndGrace(pid_t child) : m_child(child) {}
         // Another ms have passed; false once the child has had its time.
         bool allows(int ms)
@@ -89,7 +101,7 @@ public:
         }
 
     private:
-        pid_t m_child;
+        pid_t m_child = 0;
         int m_idleMs = 0;
         int m_sinceLookMs = 0;
         unsigned long long m_seen = ~0ull;
@@ -144,20 +156,54 @@ public:
     // signal handler.
     static int endProcess(pid_t child)
     {
-        int status = 0;
-        ::kill(child, SIGTERM);
-        const struct timespec pause {0, 10 * 1000 * 1000};
-        EndGrace grace(child);
-        do {
-            const pid_t r = ::waitpid(child, &status, WNOHANG);
-            if (r == child || (r < 0 && errno != EINTR))
-                return status;
-            ::nanosleep(&pause, nullptr);
-        } while (grace.allows(10));
-        ::kill(child, SIGKILL);
-        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        pid_t one[1] = {child};
+        int status[1] = {0};
+        endProcesses(one, status, 1);
+        return status[0];
+    }
+
+    // The same for several children at once: all are asked together, each
+    // has its own grace, and each is reaped; status[i] is pids[i]'s wait
+    // status. At most kMaxChildren. Safe inside a signal handler.
+    static void endProcesses(const pid_t *pids, int *status, int count)
+    {
+        bool ended[kMaxChildren] = {};
+        EndGrace graces[kMaxChildren];
+        for (int i = 0; i < count; ++i) {
+            ::kill(pids[i], SIGTERM);
+            graces[i] = EndGrace(pids[i]);
+            status[i] = 0;
         }
-        return status;
+        const struct timespec pause {0, 10 * 1000 * 1000};
+        for (;;) {
+            int left = 0;
+            for (int i = 0; i < count; ++i) {
+                if (ended[i])
+                    continue;
+                const pid_t r = ::waitpid(pids[i], &status[i], WNOHANG);
+                if (r == pids[i] || (r < 0 && errno != EINTR))
+                    ended[i] = true;
+                else
+                    ++left;
+            }
+            if (left == 0)
+                return;
+            ::nanosleep(&pause, nullptr);
+            bool anyAllowed = false;
+            for (int i = 0; i < count; ++i)
+                if (!ended[i] && graces[i].allows(10))
+                    anyAllowed = true;
+            if (anyAllowed)
+                continue;
+            for (int i = 0; i < count; ++i)
+                if (!ended[i])
+                    ::kill(pids[i], SIGKILL);
+            for (int i = 0; i < count; ++i)
+                if (!ended[i])
+                    while (::waitpid(pids[i], &status[i], 0) < 0 && errno == EINTR) {
+                    }
+            return;
+        }
     }
 
 private:
@@ -182,8 +228,14 @@ private:
     static void onSignal(int sig)
     {
         const int savedErrno = errno;
-        if (const pid_t child = s_child; child > 0)
-            endProcess(child);
+        pid_t children[kMaxChildren];
+        int statuses[kMaxChildren];
+        int count = 0;
+        for (volatile pid_t &slot : s_children)
+            if (const pid_t child = slot; child > 0)
+                children[count++] = child;
+        if (count > 0)
+            endProcesses(children, statuses, count);
         if (s_armed) {
             ::unlink(s_file);
             if (s_folder[0])
@@ -259,5 +311,5 @@ private:
     inline static char s_file[4097];
     inline static char s_folder[4097];
     inline static volatile std::sig_atomic_t s_armed = 0;
-    inline static volatile pid_t s_child = 0;
+    inline static volatile pid_t s_children[kMaxChildren] = {};
 };
