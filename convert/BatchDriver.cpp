@@ -10,7 +10,14 @@
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
 
+#include "util/SettingsStore.h"
+#include "util/plain/RemoveOnSignal.h"
+
+#include <algorithm>
+#include <deque>
 #include <optional>
+
+#include <sched.h>
 
 namespace glyphpress {
 
@@ -21,6 +28,16 @@ QString countOfRows(int count, int rows)
 {
     const QString files = rows == 1 ? QStringLiteral("file") : QStringLiteral("files");
     return QStringLiteral("%1 of %2 %3").arg(count).arg(rows).arg(files);
+}
+
+// The processors this program may run on.
+int ProcessorsAvailable()
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (::sched_getaffinity(0, sizeof set, &set) == 0)
+        return std::max(1, CPU_COUNT(&set));
+    return 1;
 }
 
 } // namespace
@@ -44,6 +61,30 @@ void BatchDriver::abandon()
     m_converter.discard();
 }
 
+int ConvertersAtOnce(const QString &setting)
+{
+    bool ok = false;
+    const int chosen = setting.trimmed().toInt(&ok);
+    int n = ok && chosen > 0 ? chosen : ProcessorsAvailable();
+    return std::clamp(n, 1, RemoveOnSignal::kMaxChildren);
+}
+
+int ThreadsPerConverter(int converters)
+{
+    return converters > 1 ? std::max(1, ProcessorsAvailable() / converters) : 0;
+}
+
+// One row on its way through the batch.
+struct BatchDriver::Row {
+    int position = 0;
+    QString source;
+    QString target;         // the claimed name, once started
+    QString output;         // the name asked for, before the claim
+    QStringList families;   // OutputNames::familiesOf(output)
+    QString sourceKey;      // OutputNames::sourceKey(source)
+    bool started = false;
+};
+
 // What the rows of one running batch share.
 struct BatchDriver::Batch {
     explicit Batch(ErrorTrap &t) : trap(t) {}
@@ -53,6 +94,19 @@ struct BatchDriver::Batch {
     // Kept from row to row: with neither save option chosen a row keeps the
     // previous row's output path.
     QString output;
+    int converters = 1;
+    QByteArrayList environment;  // for each converter: its share of the threads
+    ProgramGroup group;
+    std::deque<Row> unfinished;  // waiting or running, in list order
+    int running = 0;
+    bool cutShort = false;  // a row's converter was ended by the stop
+    // The row the bar shows, and what its long-run caption builds on.
+    int barRow = 0;
+    int barPreparedFor = 0;  // the row whose own steps set the bar
+    QString caption;
+    qint32 value = 0;
+    qint32 count = 0;
+    int round = 0;
 };
 
 void BatchDriver::showMessage(const QString &text)
@@ -96,17 +150,48 @@ void BatchDriver::convertRows(ErrorTrap &trap)
 
     Batch batch(trap);
     batch.tally.rows = n;
+    batch.converters = ConvertersAtOnce(m_context.settings.read(SettingKey::Converters));
+    if (const int threads = ThreadsPerConverter(batch.converters))
+        batch.environment << "RASTERLINE_THREADS=" + QByteArray::number(threads);
     for (int i = 1; i <= n && i <= files.rowCount(); ++i)
         batch.names.addSource(files.rowText(i));
-    int i = 1;
-    for (; i <= n && !stop.requested(); ++i) {
-        // Rows removed during the batch are skipped.
-        if (i <= files.rowCount() && convertRow(batch, i) == RowEnd::Stopped)
+    const int roundMs = 100;
+    int next = 1;  // the next row to prepare
+    for (;;) {
+        startReady(batch);
+        // Rows are prepared in list order while a converter may start; a row
+        // that waits for an earlier one holds no converter.
+        while (next <= n && !stop.requested() && batch.running < batch.converters) {
+            // Rows removed during the batch are skipped.
+            if (next <= files.rowCount() && prepareRow(batch, next) == RowEnd::Stopped)
+                break;
+            ++next;
+            startReady(batch);
+        }
+        if (stop.requested()) {
+            for (const ProgramGroup::Ended &e : batch.group.endAll(!stop.closing(), roundMs))
+                finishRow(batch, e.tag, e.result);
             break;
+        }
+        if (batch.unfinished.empty() && next > n)
+            break;
+        // One round of the wait, as a single conversion's: events, the
+        // bar's long-run caption for the earliest row.
+        batch.group.waitRound(roundMs);
+        Yield();
+        Yield();
+        if (batch.barRow) {
+            ++batch.round;
+            ShowLongRun(bar, batch.caption, batch.value, batch.count, batch.round);
+        }
+        Yield();
+        Yield();
+        for (const ProgramGroup::Ended &e : batch.group.takeEnded())
+            finishRow(batch, e.tag, e.result);
     }
     // A stop that came once every row had finished cut nothing short: the
     // batch ends as it would have without it.
-    batch.tally.stopped = i <= n;
+    batch.tally.stopped = next <= n || !batch.unfinished.empty() || batch.cutShort;
 
     trap.step(170, [&] { m_converter.remove(); });
     if (stop.closing())
@@ -117,7 +202,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     trap.step(182, [&] { showMessage(BatchSummary(batch.tally)); });
 }
 
-BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
+BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
 {
     ErrorTrap &trap = batch.trap;
     FileRows &files = m_context.files;
@@ -127,8 +212,13 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     QString &output = batch.output;
 
     trap.step(122, [&] { source = files.rowText(i); });
-    trap.step(124, [&] { bar.setValue(double(i) / files.rowCount() * 100.0); });
-    trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
+    // The bar shows the earliest row still running: this one, when no other
+    // runs (always so with one converter at a time).
+    if (batch.running == 0) {
+        trap.step(124, [&] { bar.setValue(double(i) / files.rowCount() * 100.0); });
+        trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
+        batch.barPreparedFor = i;
+    }
     trap.step(128, [&] { Yield(); });
     if (m_context.stop.requested())
         return RowEnd::Stopped;
@@ -146,8 +236,7 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     auto fail = [&](const QString &reason) {
         ++batch.tally.finished;
         ++batch.tally.failed;
-        if (!reason.isEmpty())
-            files.markFailure(i, source, reason);
+        files.markFailure(i, source, reason);
         return RowEnd::Done;
     };
     // A row whose name could not be made never runs the converter, whatever
@@ -163,32 +252,122 @@ BatchDriver::RowEnd BatchDriver::convertRow(Batch &batch, int i)
     if (IsOwnOutput(input, output))
         return fail(OwnOutputReason());
     batch.names.addSource(input);  // also a row added while the batch runs
-    // A file listed twice gives one PNG: the later row has nothing to add.
-    if (batch.names.sourceWritten(input)) {
+    Row row;
+    row.position = i;
+    row.source = input;
+    row.output = output;
+    row.families = OutputNames::familiesOf(output);
+    row.sourceKey = OutputNames::sourceKey(input);
+    batch.unfinished.push_back(std::move(row));
+    return RowEnd::Running;
+}
+
+void BatchDriver::startReady(Batch &batch)
+{
+    auto &rows = batch.unfinished;
+    for (std::size_t k = 0; k < rows.size() && batch.running < batch.converters;) {
+        Row &row = rows[k];
+        if (row.started) {
+            ++k;
+            continue;
+        }
+        // Its name, or whether it has a PNG already, may depend on how an
+        // earlier row still waiting or running ends: it waits.
+        bool waits = false;
+        for (std::size_t e = 0; e < k && !waits; ++e) {
+            const Row &earlier = rows[e];
+            waits = earlier.sourceKey == row.sourceKey
+                    || std::any_of(row.families.begin(), row.families.end(),
+                                   [&](const QString &f) { return earlier.families.contains(f); });
+        }
+        if (waits) {
+            ++k;
+            continue;
+        }
+        // A file listed twice gives one PNG: the later row has nothing to add.
+        if (batch.names.sourceWritten(row.source)) {
+            ++batch.tally.finished;
+            rows.erase(rows.begin() + std::ptrdiff_t(k));
+            continue;
+        }
+        row.target = batch.names.claim(row.output, row.source);
+        // The converter is started with an argument vector, so quotes or
+        // spaces inside a path never change which files it reads and writes.
+        RunResult start;
+        const bool stepped = batch.trap.step(162, [&] {
+            RunRequest request{m_converter.path(), {row.source, row.target}};
+            request.environment = batch.environment;
+            start = batch.group.start(request, row.position);
+        });
+        if (stepped && start.started) {
+            row.started = true;
+            ++batch.running;
+            ++k;
+            continue;
+        }
+        batch.names.released(row.target);
         ++batch.tally.finished;
-        return RowEnd::Done;
+        ++batch.tally.failed;
+        if (stepped)  // a failed step was reported already
+            m_context.files.markFailure(row.position, row.source, FailureReason(start));
+        rows.erase(rows.begin() + std::ptrdiff_t(k));
     }
-    const QString target = batch.names.claim(output, input);
-    // The converter is started with an argument vector, so quotes or spaces
-    // inside a path never change which files it reads and writes.
-    std::optional<RunResult> run;  // none when the step failed (and was reported)
-    trap.step(162, [&] {
-        RunRequest request{m_converter.path(), {input, target}};
-        request.bar = &bar;
-        request.caption = bar.Text();
-        request.value = static_cast<qint32>(RoundHalfEven(bar.Value()));
-        request.count = files.rowCount();
-        request.stop = &m_context.stop;
-        run = RunAndWait(request);
-    });
-    if (run && run->succeeded()) {
-        batch.names.written(target, input);
+    followEarliest(batch);
+}
+
+void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
+{
+    auto &rows = batch.unfinished;
+    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row &r) { return r.position == position; });
+    if (it == rows.end())
+        return;
+    const Row row = *it;
+    rows.erase(it);
+    --batch.running;
+    if (run.succeeded()) {
+        batch.names.written(row.target, row.source);
         ++batch.tally.finished;
-        return RowEnd::Done;
+    } else {
+        batch.names.released(row.target);
+        if (run.stopped) {
+            batch.cutShort = true;  // ended by the stop: neither done nor failed
+        } else {
+            ++batch.tally.finished;
+            ++batch.tally.failed;
+            m_context.files.markFailure(row.position, row.source, FailureReason(run));
+        }
     }
-    if (run && run->stopped)
-        return RowEnd::Stopped;  // ended by the stop: the row is neither done nor failed
-    return fail(run ? FailureReason(*run) : QString());
+    followEarliest(batch);
+}
+
+void BatchDriver::followEarliest(Batch &batch)
+{
+    ProgressSink &bar = m_context.progress;
+    int earliest = 0;
+    QString source;
+    for (const Row &r : batch.unfinished)
+        if (r.started) {
+            earliest = r.position;
+            source = r.source;
+            break;
+        }
+    if (earliest == batch.barRow)
+        return;
+    // The row the bar showed has ended: its caption comes back, as at the
+    // end of a single conversion.
+    if (batch.barRow)
+        bar.setText(batch.caption.isEmpty() ? QStringLiteral("Progress Bar") : batch.caption);
+    batch.barRow = earliest;
+    batch.round = 0;  // the long-run caption counts from when a row became the earliest
+    if (!earliest)
+        return;
+    if (batch.barPreparedFor != earliest) {
+        bar.setValue(double(earliest) / m_context.files.rowCount() * 100.0);
+        bar.setText(QStringLiteral("Processing: ") + GetFileName(source));
+    }
+    batch.caption = bar.Text();
+    batch.value = static_cast<qint32>(RoundHalfEven(bar.Value()));
+    batch.count = m_context.files.rowCount();
 }
 
 } // namespace glyphpress

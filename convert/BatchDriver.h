@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ConverterFile.h"
+#include "convert/RunAndWait.h"
 #include "util/CommandContext.h"
 
 #include <QByteArray>
@@ -24,10 +25,25 @@ struct BatchTally {
 // otherwise how many did not and where to look, or how far a stopped batch got.
 QString BatchSummary(const BatchTally &tally);
 
+// How many converters a batch runs at once: the settings' "Converters" when
+// it is a positive whole number, else one per processor this program may
+// run on (sched_getaffinity, so taskset and cgroup CPU sets count); at most
+// as many as the signal clean-up can hold.
+int ConvertersAtOnce(const QString &setting);
+// The compression threads each converter may use when converters run at
+// once, so that the threads in flight stay near the processors; 0 leaves
+// the converter's own default (one converter at a time).
+int ThreadsPerConverter(int converters);
+
 // "Start Converting To PNG": every row of the list, top row first, becomes a
 // PNG, converted by the embedded converter written out for this batch. Rows
 // that give no PNG are marked in the list with the reason; the next batch
 // starts without marks.
+//
+// Up to ConvertersAtOnce() converters run at once, each row its own. The
+// files, names, marks and closing message are those of one row at a time:
+// names are claimed in list order, and a row whose name may depend on an
+// earlier row's outcome waits for that row's end (OutputNames::familiesOf).
 class BatchDriver {
 public:
     explicit BatchDriver(CommandContext context) : m_context(context) {}
@@ -52,13 +68,23 @@ public:
 
 private:
     struct Batch;
-    enum class RowEnd { Done, Stopped };
+    struct Row;
+    enum class RowEnd { Done, Stopped, Running };
 
     // The batch once the list and the folder have passed their checks: the
     // converter written out, every row, the closing message.
     void convertRows(ErrorTrap &trap);
-    // One row: its progress, its output path, its conversion.
-    RowEnd convertRow(Batch &batch, int position);
+    // One row up to its conversion: its progress, its output path; Running
+    // when it waits for its converter (started, or to start once the rows
+    // its name depends on have ended).
+    RowEnd prepareRow(Batch &batch, int position);
+    // Starts the waiting rows that may start, in list order, while fewer
+    // converters than allowed run.
+    void startReady(Batch &batch);
+    // A row's converter has ended: its mark, its name, the tally.
+    void finishRow(Batch &batch, int position, const RunResult &run);
+    // The bar shows the earliest row still running.
+    void followEarliest(Batch &batch);
     void showMessage(const QString &text);
 
     CommandContext m_context;

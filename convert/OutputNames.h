@@ -26,15 +26,31 @@ namespace glyphpress {
 // replaces it. A numbered file without that record (the user's own) is
 // never taken. Without extended attributes nothing is recorded, and every
 // run takes the next free number.
+//
+// Several rows may convert at once. A claimed name is reserved until its row
+// ends: written() keeps it, released() frees it for a later row. Whether a
+// row's name may still change with an earlier row's outcome is told by
+// their families (familiesOf): rows whose families meet are claimed one
+// after the other's end, so that the names are those of one row at a time.
 class OutputNames {
 public:
     // A file listed in this batch; no PNG of the batch replaces it.
     void addSource(const QString &source);
-    // The path to write the PNG of source, meant for output, to.
-    QString claim(const QString &output, const QString &source) const;
-    // A row wrote the PNG of source at path: no later row takes it. A row
-    // that gave no PNG takes no name.
+    // The path to write the PNG of source, meant for output, to; reserved
+    // until written() or released().
+    QString claim(const QString &output, const QString &source);
+    // A row wrote the PNG of source at path: no later row takes it.
     void written(const QString &path, const QString &source);
+    // A row gave no PNG: it takes no name.
+    void released(const QString &path);
+    // The names whose claims may depend on each other: the output's folder
+    // (resolved) and its name without ".png" and without a trailing " (n)",
+    // also for the file a link at the output leads to. Two rows whose
+    // families meet may take each other's name.
+    static QStringList familiesOf(const QString &output);
+    // The identity of a source file as text (device and inode), or its
+    // path when it does not exist: two rows of one file share one PNG.
+    static QString sourceKey(const QString &source);
     // Whether a PNG of the same file (the same device and inode, whatever
     // name it was listed under) was written in this batch already.
     bool sourceWritten(const QString &source) const;
@@ -47,6 +63,8 @@ private:
     };
     friend size_t qHash(const FileId &id, size_t seed) { return qHashMulti(seed, id.device, id.inode); }
 
+    // The first name for output that no source, PNG or reservation holds.
+    QString freeName(const QString &output, const QString &source) const;
     // The identity of a path's folder, resolved (device and inode, or the
     // cleaned text when the folder does not exist), ending in "/": with the
     // file's name it says which output a path is.
@@ -56,6 +74,7 @@ private:
 
     QSet<FileId> m_sources;
     QSet<QString> m_written;      // folderKey() + name of every PNG written
+    QSet<QString> m_reserved;     // and of every name claimed by a row still running
     QSet<FileId> m_writtenFiles;  // and the file each one is
     QSet<FileId> m_writtenSources;  // the sources those PNGs were drawn from
 };

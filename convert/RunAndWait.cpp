@@ -7,6 +7,7 @@
 #include "util/plain/RemoveOnSignal.h"
 #include "util/plain/UniqueFd.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -147,10 +148,17 @@ RunResult ProgramGroup::start(const RunRequest &request, int tag)
 
 void ProgramGroup::waitRound(int ms)
 {
-    bool anyEnded = false;
-    for (const auto &c : m_children->all)
-        anyEnded = c->poll() || anyEnded;
-    if (anyEnded || m_children->all.empty())
+    // Returns at once when one ends now; one that had ended before is no
+    // reason not to wait.
+    bool anyRunning = false;
+    for (const auto &c : m_children->all) {
+        if (c->ended)
+            continue;
+        if (c->poll())
+            return;
+        anyRunning = true;
+    }
+    if (!anyRunning)
         return;
     QEventLoop loop;
     QTimer timer;
@@ -203,6 +211,9 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
         graces.emplace_back(c->pid);
     }
     const int ms = std::clamp(roundMs, 1, 100);
+    QElapsedTimer clock;
+    clock.start();
+    int elapsed = 0;
     for (;;) {
         bool anyRunning = false;
         bool anyAllowed = false;
@@ -210,7 +221,7 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
             if (all[i]->poll())
                 continue;
             anyRunning = true;
-            if (graces[i].allows(ms))
+            if (graces[i].allows(elapsed))
                 anyAllowed = true;
         }
         if (!anyRunning)
@@ -238,6 +249,8 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
             if (ready.empty() || ::poll(ready.data(), ready.size(), ms) == 0)
                 ::usleep(ready.empty() ? useconds_t(ms) * 1000 : 0);
         }
+        // The graces count the time that has really passed.
+        elapsed = int(clock.restart());
     }
     QList<Ended> out;
     for (std::size_t i = 0; i < all.size(); ++i) {

@@ -15,6 +15,7 @@
 #include <sys/statvfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
+#include <optional>
 #include <utility>
 
 namespace rasterline {
@@ -72,6 +73,23 @@ void recordOrigin(int fd, const std::string &origin)
     if (!origin.empty())
         ::fsetxattr(fd, kOriginAttribute, origin.data(), origin.size(), 0);
 }
+
+// Holds off the signals that end the process while it lives, so a copy is
+// never cut short half-way; a signal that came meanwhile acts afterwards.
+class HeldSignals {
+public:
+    HeldSignals()
+    {
+        const sigset_t set = RemoveOnSignal::terminatingSet();
+        ::sigprocmask(SIG_BLOCK, &set, &m_old);
+    }
+    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
+    HeldSignals(const HeldSignals &) = delete;
+    HeldSignals &operator=(const HeldSignals &) = delete;
+
+private:
+    sigset_t m_old;
+};
 
 } // namespace
 
@@ -154,6 +172,10 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
         return notWritable("output path names no file", EISDIR);
 
     std::string temp = dir + "." + name.substr(0, 200) + ".XXXXXX";
+    // A signal between making the temporary file and arming its removal
+    // would leave it behind: the terminating signals wait until it is armed.
+    std::optional<HeldSignals> held;
+    held.emplace();
     UniqueFd fd(::mkstemp(temp.data()));
     bool copy = false;
     if (!fd) {
@@ -174,6 +196,7 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
         // Killed before the rename, the converter removes it first.
         RemoveOnSignal::arm(temp.c_str());
     }
+    held.reset();
     if (exists && !copy) {
         // The replacement keeps what the file was: owner and group where this
         // process may set them, and the permission bits.
@@ -222,23 +245,6 @@ int reserveRoom(int fd, const struct stat &st, off_t size)
     const unsigned long long needed = static_cast<unsigned long long>(size) > have ? static_cast<unsigned long long>(size) - have : 0;
     return needed > static_cast<unsigned long long>(fs.f_bavail) * fs.f_frsize ? ENOSPC : 0;
 }
-
-// Holds off the signals that end the process while it lives, so a copy is
-// never cut short half-way; a signal that came meanwhile acts afterwards.
-class HeldSignals {
-public:
-    HeldSignals()
-    {
-        const sigset_t set = RemoveOnSignal::terminatingSet();
-        ::sigprocmask(SIG_BLOCK, &set, &m_old);
-    }
-    ~HeldSignals() { ::sigprocmask(SIG_SETMASK, &m_old, nullptr); }
-    HeldSignals(const HeldSignals &) = delete;
-    HeldSignals &operator=(const HeldSignals &) = delete;
-
-private:
-    sigset_t m_old;
-};
 
 } // namespace
 

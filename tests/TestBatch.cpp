@@ -55,6 +55,8 @@ private slots:
     void escapeStopsTheBatch();
     void escapeWithNothingRunning();
     void escapeAfterTheLastRowFinished();
+    void escapeWithFourConvertersRunning();
+    void hangingConverterHoldsUpOnlyItsFamily();
 
 private:
     QStringList doneAndOthers(const WindowFixture &fx) const;
@@ -139,6 +141,8 @@ void TestBatch::besideSourcesIgnoresTheFolder()
 
 void TestBatch::fourFilesEndToEnd()
 {
+    // One converter at a time: the bar shows each row in turn.
+    SettingsSandbox::store(SettingKey::Converters, "1");
     WindowFixture fx;
     Form1 &f = fx.start();
     QDir(m_work->path()).mkdir("out");
@@ -321,37 +325,39 @@ void TestBatch::outputNames_data()
     QTest::addColumn<QStringList>("rows");
     QTest::addColumn<QStringList>("expected");
     QTest::addColumn<QStringList>("marks");
-    QTest::newRow("same name twice: the user's own (2) is kept")
-        << QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png=before",
-                       "out/report (2).png=mine"}
-        << "folder" << QStringList{"a/report.txt", "b/report.txt"}
-        << QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png<a/report.txt",
-                       "out/report (2).png=mine", "out/report (3).png<b/report.txt"}
-        << QStringList{"", ""};
-    QTest::newRow("a listed picture, its text first")
-        << QStringList{"pics/a.txt=text", "pics/a.png=photo"} << "beside" << QStringList{"pics/a.txt", "pics/a.png"}
-        << QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}
-        << QStringList{"", "it is its own output"};
-    QTest::newRow("a listed picture, the picture first")
-        << QStringList{"pics/a.txt=text", "pics/a.png=photo"} << "beside" << QStringList{"pics/a.png", "pics/a.txt"}
-        << QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}
-        << QStringList{"it is its own output", ""};
-    QTest::newRow("one folder through a link")
-        << QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"} << "beside" << QStringList{"d/a.txt", "dl/a.md"}
-        << QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"}
-        << QStringList{"", ""};
-    QTest::newRow("a link to another row's PNG")
-        << QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/", "out/latest.png->out/report.png"}
-        << "folder" << QStringList{"t/report.txt", "t/latest.txt"}
-        << QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/latest.png->out/report.png",
-                       "out/report.png<t/report.txt", "out/latest (2).png<t/latest.txt"}
-        << QStringList{"", ""};
-    QTest::newRow("a failed row takes no name")
-        << QStringList{"x/a.txt=", "y/a.txt=text", "out/"} << "folder" << QStringList{"x/a.txt", "y/a.txt"}
-        << QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"} << QStringList{"the text is empty", ""};
-    QTest::newRow("neither save option: nothing written")
-        << QStringList{"a.txt=one", "b.txt=two", "out/"} << "neither" << QStringList{"a.txt", "b.txt"}
-        << QStringList{"a.txt=one", "b.txt=two"} << QStringList{"no save option is chosen", "no save option is chosen"};
+    QTest::addColumn<QString>("converters");
+    // Every list gives the same files, names and marks with one converter at
+    // a time and with four at once.
+    auto both = [](const char *name, const QStringList &setup, const QString &option, const QStringList &rows,
+                   const QStringList &expected, const QStringList &marks) {
+        for (const char *converters : {"1", "4"})
+            QTest::newRow(qPrintable(QStringLiteral("%1, converters=%2").arg(QLatin1String(name), QLatin1String(converters))))
+                << setup << option << rows << expected << marks << QString(converters);
+    };
+    both("same name twice: the user's own (2) is kept", QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png=before",
+                       "out/report (2).png=mine"}, "folder", QStringList{"a/report.txt", "b/report.txt"}, QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png<a/report.txt",
+                       "out/report (2).png=mine", "out/report (3).png<b/report.txt"}, QStringList{"", ""});
+    both("a listed picture, its text first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside", QStringList{"pics/a.txt", "pics/a.png"}, QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}, QStringList{"", "it is its own output"});
+    both("a listed picture, the picture first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside", QStringList{"pics/a.png", "pics/a.txt"}, QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}, QStringList{"it is its own output", ""});
+    both("one folder through a link", QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"}, "beside", QStringList{"d/a.txt", "dl/a.md"}, QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"}, QStringList{"", ""});
+    both("a link to another row's PNG", QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/", "out/latest.png->out/report.png"}, "folder", QStringList{"t/report.txt", "t/latest.txt"}, QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/latest.png->out/report.png",
+                       "out/report.png<t/report.txt", "out/latest (2).png<t/latest.txt"}, QStringList{"", ""});
+    both("a failed row takes no name", QStringList{"x/a.txt=", "y/a.txt=text", "out/"}, "folder", QStringList{"x/a.txt", "y/a.txt"}, QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"}, QStringList{"the text is empty", ""});
+    both("a numbered name between two of its family, the first failing",
+         QStringList{"x/p.txt=", "y/p (2).txt=two", "z/p.txt=three", "out/"}, "folder",
+         QStringList{"x/p.txt", "y/p (2).txt", "z/p.txt"},
+         QStringList{"x/p.txt=", "y/p (2).txt=two", "z/p.txt=three", "out/p (2).png<y/p (2).txt", "out/p.png<z/p.txt"},
+         QStringList{"the text is empty", "", ""});
+    both("a numbered name between two of its family, all written",
+         QStringList{"x/p.txt=one", "y/p (2).txt=two", "z/p.txt=three", "out/"}, "folder",
+         QStringList{"x/p.txt", "y/p (2).txt", "z/p.txt"},
+         QStringList{"x/p.txt=one", "y/p (2).txt=two", "z/p.txt=three", "out/p.png<x/p.txt", "out/p (2).png<y/p (2).txt",
+                     "out/p (3).png<z/p.txt"},
+         QStringList{"", "", ""});
+    both("a file listed twice, others between", QStringList{"a.txt=one", "b.txt=two", "out/"}, "folder",
+         QStringList{"a.txt", "b.txt", "a.txt"}, QStringList{"a.txt=one", "b.txt=two", "out/a.png<a.txt", "out/b.png<b.txt"},
+         QStringList{"", "", ""});
+    both("neither save option: nothing written", QStringList{"a.txt=one", "b.txt=two", "out/"}, "neither", QStringList{"a.txt", "b.txt"}, QStringList{"a.txt=one", "b.txt=two"}, QStringList{"no save option is chosen", "no save option is chosen"});
 }
 
 void TestBatch::outputNames()
@@ -361,6 +367,8 @@ void TestBatch::outputNames()
     QFETCH(QStringList, rows);
     QFETCH(QStringList, expected);
     QFETCH(QStringList, marks);
+    QFETCH(QString, converters);
+    SettingsSandbox::store(SettingKey::Converters, converters);
     for (const QString &item : setup) {
         if (item.contains("->"))
             QVERIFY(QFile::link(m_work->at(item.section("->", 1)), m_work->at(item.section("->", 0, 0))));
@@ -561,6 +569,7 @@ void TestBatch::closingMessage()
 
 void TestBatch::escapeStopsTheBatch()
 {
+    SettingsSandbox::store(SettingKey::Converters, "1");  // no later row runs beside the long one
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));  // keys reach the active window
@@ -651,6 +660,82 @@ void TestBatch::escapeAfterTheLastRowFinished()
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QVERIFY(!watch.isActive());  // Escape came
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+}
+
+void TestBatch::escapeWithFourConvertersRunning()
+{
+    SettingsSandbox::store(SettingKey::Converters, "4");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    ui(f).Text1->setText(m_work->path());
+    const QByteArray text = LongText();
+    QStringList sources;
+    for (int i = 1; i <= 5; ++i)
+        f.fileList().appendRow(sources.emplace_back(m_work->file(QString("in/long%1.txt").arg(i), text)));
+    // Escape once the first four converters are all drawing.
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &f, [&] {
+        if (QDir(m_work->path()).entryList({".long*.png.*"}, QDir::Files | QDir::Hidden).size() == 4) {
+            watch.stop();
+            QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
+        }
+    });
+    watch.start(20);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QVERIFY(!watch.isActive());
+    QCOMPARE(doneAndOthers(fx), QStringList({"Stopped after 0 of 5 files."}));
+    // None left running, no temporary file, no private folder, no mark.
+    for (const QString &source : sources)
+        QVERIFY(!ProcessNaming(source));
+    const QStringList left = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
+    QVERIFY(QDir(m_temp.path()).entryList({"glyphpress-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
+    for (int row = 1; row <= 5; ++row)
+        QCOMPARE(f.fileList().failureOf(row), QString());
+    QCOMPARE(ui(f).ProgressBar1->Text(), QStringLiteral("Progress Bar"));
+}
+
+void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
+{
+    // The converter of hang.txt never ends. The rows whose names cannot
+    // meet its name convert meanwhile; hang.log, whose PNG would be named
+    // after how hang.txt ends, waits for it.
+    SettingsSandbox::store(SettingKey::Converters, "2");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    f.batch().setConverterSource([] {
+        return QByteArray("#!/bin/sh\ncase \"$1\" in *hang.txt) exec sleep 300;; esac\nexec \"" RASTERLINE_PATH
+                          "\" \"$1\" \"$2\"\n");
+    });
+    ui(f).Text1->setText(m_work->at("out"));
+    m_work->folder("out");
+    const QString hang = m_work->file("in/hang.txt", "never drawn\n");
+    f.fileList().appendRow(hang);
+    for (const char *name : {"a.txt", "hang.log", "b.txt", "c.txt"})
+        f.fileList().appendRow(m_work->file(QString("in/") + name, "text\n"));
+    QStringList captions;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &f, [&] {
+        captions << ui(f).ProgressBar1->Text();
+        QStringList done = QDir(m_work->at("out")).entryList({"*.png"}, QDir::Files);
+        if (done.size() == 3) {
+            watch.stop();
+            QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
+        }
+    });
+    watch.start(50);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QVERIFY(!watch.isActive());
+    QCOMPARE(doneAndOthers(fx), QStringList({"Stopped after 3 of 5 files."}));
+    QStringList written = QDir(m_work->at("out")).entryList(QDir::Files | QDir::Hidden);
+    written.sort();
+    QCOMPARE(written, QStringList({"a.png", "b.png", "c.png"}));
+    QVERIFY(!ProcessNaming(hang));
+    // The bar named the earliest row still running: the one that hangs.
+    QVERIFY(!captions.isEmpty());
+    QVERIFY2(captions.last().startsWith("Processing: hang.txt"), qPrintable(captions.last()));
 }
 
 QTEST_MAIN(TestBatch)

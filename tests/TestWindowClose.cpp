@@ -29,23 +29,26 @@ private slots:
 void TestWindowClose::closingDuringABatch()
 {
     SettingsSandbox::setUp();
+    SettingsSandbox::store(SettingKey::Converters, "4");
     TempTree temp;
     TempTree work;
     qputenv("TEMP", temp.path().toLocal8Bit());
-    // A text long enough that the real converter is still drawing it when the
-    // window closes.
+    // Texts long enough that the real converters are still drawing them when
+    // the window closes, four at once.
     const QByteArray text = LongText();
-    const QString firstPath = work.file("first.txt", text), secondPath = work.file("second.txt");
+    QStringList sources;
+    for (int i = 1; i <= 5; ++i)
+        sources << work.file(QStringLiteral("long%1.txt").arg(i), text);
 
     WindowFixture fx;
     Form1 &f = fx.start();
     ui(f).Text1->setText(work.path());
-    f.fileList().appendRow(firstPath);
-    f.fileList().appendRow(secondPath);
-    // The window closes once the converter has begun writing first.png.
+    for (const QString &source : sources)
+        f.fileList().appendRow(source);
+    // The window closes once the four converters have begun writing.
     QTimer watch;
     connect(&watch, &QTimer::timeout, &f, [&] {
-        if (!QDir(work.path()).entryList({".first.png.*"}, QDir::Files | QDir::Hidden).isEmpty()) {
+        if (QDir(work.path()).entryList({".long*.png.*"}, QDir::Files | QDir::Hidden).size() == 4) {
             watch.stop();
             f.close();
         }
@@ -53,17 +56,18 @@ void TestWindowClose::closingDuringABatch()
     watch.start(20);
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
 
-    QVERIFY(!watch.isActive());  // the close came during the conversion
+    QVERIFY(!watch.isActive());  // the close came during the conversions
     QVERIFY(fx.prompts.messages().isEmpty());  // no "Done."
     QVERIFY(!f.batch().converting());
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
-    // The running converter was ended with the window: it is gone and left
-    // neither its temporary file nor a PNG; the next row never started.
-    QVERIFY(!ProcessNaming(firstPath));
+    // The running converters were ended with the window: they are gone and
+    // left neither temporary files nor PNGs; the fifth row never started.
+    for (const QString &source : sources)
+        QVERIFY(!ProcessNaming(source));
     QTest::qWait(500);
     QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
-    QCOMPARE(left, QStringList({"first.txt", "second.txt"}));
+    QCOMPARE(left, QStringList({"long1.txt", "long2.txt", "long3.txt", "long4.txt", "long5.txt"}));
 }
 
 void TestWindowClose::closingDuringAScan()

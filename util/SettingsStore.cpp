@@ -43,6 +43,7 @@ const SettingDefinition kSettings[] = {
     {SettingKey::LastFolder, "LastFolder", &empty},
     {SettingKey::LastFolderDot, "LastFolderDot", &empty},
     {SettingKey::Snapshot, "Snapshot", &empty},
+    {SettingKey::Converters, "Converters", &empty},
 };
 
 QString storedName(SettingKey key)

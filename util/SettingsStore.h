@@ -17,6 +17,7 @@ enum class SettingKey {
     LastFolder,     // the folder last chosen for "Add All TXT File(s) In Folder"
     LastFolderDot,  // the folder last chosen with "..." (the output folder's picker)
     Snapshot,       // the scrambled record of the example files found at the first start
+    Converters,     // how many converters a batch runs at once; empty or 0: one per processor
 };
 
 // One row of the settings table: the key's name in the store and the value a
