@@ -78,10 +78,10 @@ int ThreadsPerConverter(int converters)
 struct BatchDriver::Row {
     int position = 0;
     QString source;
-    QString target;         // the claimed name, once started
-    QString output;         // the name asked for, before the claim
-    QStringList families;   // OutputNames::familiesOf(output)
-    QString sourceKey;      // OutputNames::sourceKey(source)
+    QString target;        // the claimed name, once started
+    QString output;        // the name asked for, before the claim
+    QStringList families;  // OutputNames::familiesOf(output)
+    QString sourceKey;     // OutputNames::sourceKey(source)
     bool started = false;
 };
 

@@ -50,7 +50,9 @@ QString OutputNames::freeName(const QString &output, const QString &source) cons
     // leads to is a source or a PNG of this batch (also through a link to
     // it, or in another case on a file system that ignores case).
     const std::optional<FileId> id = identity(output);
-    auto taken = [&](const QString &name) { return m_written.contains(folder + name) || m_reserved.contains(folder + name); };
+    auto taken = [&](const QString &name) {
+        return m_written.contains(folder + name) || m_reserved.contains(folder + name);
+    };
     if (!taken(GetFileName(output)) && !(id && (m_sources.contains(*id) || m_writtenFiles.contains(*id))))
         return output;
     const std::string origin = OriginUrlOf(EncodePath(source).constData());

@@ -331,18 +331,38 @@ void TestBatch::outputNames_data()
     auto both = [](const char *name, const QStringList &setup, const QString &option, const QStringList &rows,
                    const QStringList &expected, const QStringList &marks) {
         for (const char *converters : {"1", "4"})
-            QTest::newRow(qPrintable(QStringLiteral("%1, converters=%2").arg(QLatin1String(name), QLatin1String(converters))))
+            QTest::newRow(
+                qPrintable(QStringLiteral("%1, converters=%2").arg(QLatin1String(name), QLatin1String(converters))))
                 << setup << option << rows << expected << marks << QString(converters);
     };
-    both("same name twice: the user's own (2) is kept", QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png=before",
-                       "out/report (2).png=mine"}, "folder", QStringList{"a/report.txt", "b/report.txt"}, QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png<a/report.txt",
-                       "out/report (2).png=mine", "out/report (3).png<b/report.txt"}, QStringList{"", ""});
-    both("a listed picture, its text first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside", QStringList{"pics/a.txt", "pics/a.png"}, QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}, QStringList{"", "it is its own output"});
-    both("a listed picture, the picture first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside", QStringList{"pics/a.png", "pics/a.txt"}, QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"}, QStringList{"it is its own output", ""});
-    both("one folder through a link", QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"}, "beside", QStringList{"d/a.txt", "dl/a.md"}, QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"}, QStringList{"", ""});
-    both("a link to another row's PNG", QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/", "out/latest.png->out/report.png"}, "folder", QStringList{"t/report.txt", "t/latest.txt"}, QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/latest.png->out/report.png",
-                       "out/report.png<t/report.txt", "out/latest (2).png<t/latest.txt"}, QStringList{"", ""});
-    both("a failed row takes no name", QStringList{"x/a.txt=", "y/a.txt=text", "out/"}, "folder", QStringList{"x/a.txt", "y/a.txt"}, QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"}, QStringList{"the text is empty", ""});
+    both("same name twice: the user's own (2) is kept",
+         QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png=before",
+                     "out/report (2).png=mine"},
+         "folder", QStringList{"a/report.txt", "b/report.txt"},
+         QStringList{"a/report.txt=first", "b/report.txt=second, longer", "out/report.png<a/report.txt",
+                     "out/report (2).png=mine", "out/report (3).png<b/report.txt"},
+         QStringList{"", ""});
+    both("a listed picture, its text first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside",
+         QStringList{"pics/a.txt", "pics/a.png"},
+         QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"},
+         QStringList{"", "it is its own output"});
+    both("a listed picture, the picture first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside",
+         QStringList{"pics/a.png", "pics/a.txt"},
+         QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"},
+         QStringList{"it is its own output", ""});
+    both("one folder through a link", QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"}, "beside",
+         QStringList{"d/a.txt", "dl/a.md"},
+         QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"},
+         QStringList{"", ""});
+    both("a link to another row's PNG",
+         QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/", "out/latest.png->out/report.png"}, "folder",
+         QStringList{"t/report.txt", "t/latest.txt"},
+         QStringList{"t/report.txt=report", "t/latest.txt=latest", "out/latest.png->out/report.png",
+                     "out/report.png<t/report.txt", "out/latest (2).png<t/latest.txt"},
+         QStringList{"", ""});
+    both("a failed row takes no name", QStringList{"x/a.txt=", "y/a.txt=text", "out/"}, "folder",
+         QStringList{"x/a.txt", "y/a.txt"}, QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"},
+         QStringList{"the text is empty", ""});
     both("a numbered name between two of its family, the first failing",
          QStringList{"x/p.txt=", "y/p (2).txt=two", "z/p.txt=three", "out/"}, "folder",
          QStringList{"x/p.txt", "y/p (2).txt", "z/p.txt"},
@@ -351,13 +371,15 @@ void TestBatch::outputNames_data()
     both("a numbered name between two of its family, all written",
          QStringList{"x/p.txt=one", "y/p (2).txt=two", "z/p.txt=three", "out/"}, "folder",
          QStringList{"x/p.txt", "y/p (2).txt", "z/p.txt"},
-         QStringList{"x/p.txt=one", "y/p (2).txt=two", "z/p.txt=three", "out/p.png<x/p.txt", "out/p (2).png<y/p (2).txt",
-                     "out/p (3).png<z/p.txt"},
+         QStringList{"x/p.txt=one", "y/p (2).txt=two", "z/p.txt=three", "out/p.png<x/p.txt",
+                     "out/p (2).png<y/p (2).txt", "out/p (3).png<z/p.txt"},
          QStringList{"", "", ""});
     both("a file listed twice, others between", QStringList{"a.txt=one", "b.txt=two", "out/"}, "folder",
-         QStringList{"a.txt", "b.txt", "a.txt"}, QStringList{"a.txt=one", "b.txt=two", "out/a.png<a.txt", "out/b.png<b.txt"},
-         QStringList{"", "", ""});
-    both("neither save option: nothing written", QStringList{"a.txt=one", "b.txt=two", "out/"}, "neither", QStringList{"a.txt", "b.txt"}, QStringList{"a.txt=one", "b.txt=two"}, QStringList{"no save option is chosen", "no save option is chosen"});
+         QStringList{"a.txt", "b.txt", "a.txt"},
+         QStringList{"a.txt=one", "b.txt=two", "out/a.png<a.txt", "out/b.png<b.txt"}, QStringList{"", "", ""});
+    both("neither save option: nothing written", QStringList{"a.txt=one", "b.txt=two", "out/"}, "neither",
+         QStringList{"a.txt", "b.txt"}, QStringList{"a.txt=one", "b.txt=two"},
+         QStringList{"no save option is chosen", "no save option is chosen"});
 }
 
 void TestBatch::outputNames()

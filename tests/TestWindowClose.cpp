@@ -56,7 +56,7 @@ void TestWindowClose::closingDuringABatch()
     watch.start(20);
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
 
-    QVERIFY(!watch.isActive());  // the close came during the conversions
+    QVERIFY(!watch.isActive());                // the close came during the conversions
     QVERIFY(fx.prompts.messages().isEmpty());  // no "Done."
     QVERIFY(!f.batch().converting());
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
