@@ -85,7 +85,7 @@ bool holdsOnlyTheConverter(int folder)
     return only;
 }
 
-} // namespace
+}  // namespace
 
 void RemoveStaleConverterFolders(const QString &temp)
 {

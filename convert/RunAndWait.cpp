@@ -12,11 +12,11 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstring>
-#include <algorithm>
 #include <csignal>
+#include <cstring>
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -71,13 +71,15 @@ struct Child {
     }
 };
 
-} // namespace
+}  // namespace
 
 struct ProgramGroup::Children {
     std::vector<std::unique_ptr<Child>> all;  // started, not yet taken as ended
 };
 
-ProgramGroup::ProgramGroup() : m_children(std::make_unique<Children>()) {}
+ProgramGroup::ProgramGroup() : m_children(std::make_unique<Children>())
+{
+}
 
 ProgramGroup::~ProgramGroup()
 {
@@ -266,7 +268,7 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
 }
 
 namespace {
-} // namespace
+}  // namespace
 
 double RoundHalfEven(double x)
 {

@@ -663,9 +663,8 @@ void TestBatch::escapeAfterTheLastRowFinished()
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.batch().setConverterSource([] {
-        return QByteArray("#!/bin/sh\n\"" RASTERLINE_PATH "\" \"$1\" \"$2\"; s=$?; sleep 0.3; exit $s\n");
-    });
+    f.batch().setConverterSource(
+        [] { return QByteArray("#!/bin/sh\n\"" RASTERLINE_PATH "\" \"$1\" \"$2\"; s=$?; sleep 0.3; exit $s\n"); });
     ui(f).Text1->setText(m_work->path());
     QString last;
     for (int i = 1; i <= 5; ++i)

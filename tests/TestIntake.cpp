@@ -9,11 +9,11 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProcess>
 #include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QUrl>
-#include <QProcess>
 #include <QtTest>
 
 #include <fcntl.h>
@@ -318,7 +318,8 @@ void TestIntake::helpToAFullDiskFails()
         QVERIFY(program.waitForFinished(10000));
         QCOMPARE(program.exitCode(), 1);
         const QByteArray err = program.readAllStandardError();
-        QVERIFY2(err.startsWith("glyphpress: cannot write to standard output") && err.count('\n') == 1, err.constData());
+        QVERIFY2(err.startsWith("glyphpress: cannot write to standard output") && err.count('\n') == 1,
+                 err.constData());
     }
 }
 

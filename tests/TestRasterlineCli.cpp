@@ -207,7 +207,8 @@ void TestRasterlineCli::unwritableStandardOutputFails()
     QFETCH(QString, shell);
     const Result r = RunProcess("sh", {"-c", shell, RASTERLINE_PATH});
     QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
-    QVERIFY2(r.err.startsWith("rasterline: cannot write to standard output") && r.err.count('\n') == 1, r.err.constData());
+    QVERIFY2(r.err.startsWith("rasterline: cannot write to standard output") && r.err.count('\n') == 1,
+             r.err.constData());
 }
 
 void TestRasterlineCli::parentVariableOfAnotherProcessIgnored()
@@ -695,12 +696,12 @@ void TestRasterlineCli::replacedTargetKeepsItsAttributesAndRecordsItsSource()
     if (::setxattr(outPath.constData(), "user.note", "mine", 4, 0) != 0)
         QSKIP("the temporary folder keeps no user attributes");
     // An access ACL: user::rw-, user:65534:rw-, group::r--, mask::rw-, other::r--.
-    const unsigned char acl[] = {2, 0, 0, 0,                                                 // version
-                                 1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,                         // user::rw-
-                                 2, 0, 6, 0, 0xfe, 0xff, 0, 0,                               // user:65534:rw-
-                                 4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,                         // group::r--
-                                 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,                      // mask::rw-
-                                 0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};                     // other::r--
+    const unsigned char acl[] = {2,    0, 0, 0,                           // version
+                                 1,    0, 6, 0, 0xff, 0xff, 0xff, 0xff,   // user::rw-
+                                 2,    0, 6, 0, 0xfe, 0xff, 0,    0,      // user:65534:rw-
+                                 4,    0, 4, 0, 0xff, 0xff, 0xff, 0xff,   // group::r--
+                                 0x10, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,   // mask::rw-
+                                 0x20, 0, 4, 0, 0xff, 0xff, 0xff, 0xff};  // other::r--
     if (::setxattr(outPath.constData(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
         QSKIP("the temporary folder keeps no ACLs");
     auto attribute = [&](const char *name) {

@@ -230,15 +230,17 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait_data()
     QTest::addColumn<int>("status");
     QTest::addColumn<bool>("finishes");  // the program reaches its end before the signal acts
     QTest::newRow("ends on SIGTERM") << "echo $$ > \"$1\"; sleep 1; touch \"$1.finished\"" << 128 + SIGTERM << false;
-    QTest::newRow("ignores SIGTERM: killed") << "trap '' TERM; echo $$ > \"$1\"; while :; do :; done" << 128 + SIGKILL
-                                             << false;
+    QTest::newRow("ignores SIGTERM: killed")
+        << "trap '' TERM; echo $$ > \"$1\"; while :; do :; done" << 128 + SIGKILL << false;
     // As the converter copies into its target: SIGTERM held, bytes written
     // steadily for three seconds, then the signal acts.
-    const QString holdTerm = "echo $$ > \"$1\"; exec perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM));";
+    const QString holdTerm =
+        "echo $$ > \"$1\"; exec perl -MPOSIX -e 'sigprocmask(SIG_BLOCK, POSIX::SigSet->new(SIGTERM));";
     QTest::newRow("holds SIGTERM while it copies: given the time")
-        << holdTerm + " open(my $f, \">\", \"$ARGV[0].copy\"); for (1..30) { syswrite($f, \"x\" x 4096);"
-                      " select(undef, undef, undef, 0.1) } open(my $g, \">\", \"$ARGV[0].finished\");"
-                      " sigprocmask(SIG_UNBLOCK, POSIX::SigSet->new(SIGTERM)); sleep 60' \"$1\""
+        << holdTerm
+               + " open(my $f, \">\", \"$ARGV[0].copy\"); for (1..30) { syswrite($f, \"x\" x 4096);"
+                 " select(undef, undef, undef, 0.1) } open(my $g, \">\", \"$ARGV[0].finished\");"
+                 " sigprocmask(SIG_UNBLOCK, POSIX::SigSet->new(SIGTERM)); sleep 60' \"$1\""
         << 128 + SIGTERM << true;
     QTest::newRow("holds SIGTERM and makes no progress: killed")
         << holdTerm + " sleep 60; open(my $g, \">\", \"$ARGV[0].finished\")' \"$1\"" << 128 + SIGKILL << false;

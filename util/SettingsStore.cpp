@@ -15,8 +15,8 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -252,7 +252,7 @@ QString systemMessage(int err)
     return QString::fromLocal8Bit(std::strerror(err));
 }
 
-} // namespace
+}  // namespace
 
 // Why the folder cannot be made: the failure of the first missing part.
 QString folderFailureOf(const QString &folder)

@@ -66,7 +66,7 @@ private:
     QString save();
 
     QString m_fileName;
-    QSettings m_settings;  // the values, in memory only
+    QSettings m_settings;     // the values, in memory only
     QSet<QString> m_written;  // the keys this store has written
     WriteFailureHandler m_writeFailure;
     bool m_writeFailed = false;
