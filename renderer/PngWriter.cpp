@@ -211,7 +211,10 @@ void PngWriter::recycle(std::unique_ptr<Job> job)
 
 bool PngWriter::startWorkers()
 {
-    const unsigned n = std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    const unsigned n = s_threadLimit ? std::min(2u, s_threadLimit - 1)
+                                     : std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    if (n == 0)
+        return false;  // every piece on the drawing thread
     try {
         for (unsigned i = 0; i < n; ++i)
             m_workers.emplace_back(&PngWriter::workerLoop, this);

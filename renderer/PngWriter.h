@@ -33,6 +33,12 @@ public:
     // Whether it failed because memory ran out (on any thread).
     bool outOfMemory() const { return m_outOfMemory; }
 
+    // The threads a conversion may use in all, the drawing one among them
+    // (RASTERLINE_THREADS); 0, the default, allows two compressing threads
+    // beside the drawing one where the machine has two processors or more.
+    // With 1 every piece is compressed on the drawing thread.
+    static void setThreadLimit(unsigned threads) { s_threadLimit = threads; }
+
 private:
     struct Job;
     // The buffers one thread compresses with, kept from piece to piece:
@@ -77,6 +83,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<std::thread> m_workers;
+    inline static unsigned s_threadLimit = 0;
     std::size_t m_nextToTake = 0;  // index into m_inFlight of the next job for a worker
     bool m_stopping = false;
 };

@@ -1,5 +1,8 @@
 // rasterline: renders one text file into one PNG image.
 #include "renderer/Converter.h"
+#include "renderer/PngWriter.h"
+
+#include <algorithm>
 
 #include <cerrno>
 #include <csignal>
@@ -67,12 +70,28 @@ int printOrFail(const char *text)
     return static_cast<int>(rasterline::ExitStatus::OutputNotWritable);
 }
 
+// RASTERLINE_THREADS: how many threads the conversion may use in all (a
+// program that runs several converters at once shares the processors out);
+// anything but a positive whole number leaves the default.
+void limitThreads()
+{
+    const char *value = std::getenv("RASTERLINE_THREADS");
+    if (!value || !*value)
+        return;
+    char *end = nullptr;
+    errno = 0;
+    const long threads = std::strtol(value, &end, 10);
+    if (errno == 0 && *end == '\0' && threads > 0)
+        rasterline::PngWriter::setThreadLimit(static_cast<unsigned>(std::min(threads, 1024L)));
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     using namespace rasterline;
     endWithParent();
+    limitThreads();
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
         return printOrFail((std::string(kUsage) + kHelp).c_str());
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0)

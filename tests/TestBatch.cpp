@@ -20,6 +20,7 @@
 #include "util/plain/UniqueFd.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/file.h>
 #include <sys/xattr.h>
 
@@ -57,6 +58,8 @@ private slots:
     void escapeAfterTheLastRowFinished();
     void escapeWithFourConvertersRunning();
     void hangingConverterHoldsUpOnlyItsFamily();
+    void convertersAtOnceAndTheirThreads_data();
+    void convertersAtOnceAndTheirThreads();
 
 private:
     QStringList doneAndOthers(const WindowFixture &fx) const;
@@ -757,6 +760,47 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     // The bar named the earliest row still running: the one that hangs.
     QVERIFY(!captions.isEmpty());
     QVERIFY2(captions.last().startsWith("Processing: hang.txt"), qPrintable(captions.last()));
+}
+
+void TestBatch::convertersAtOnceAndTheirThreads_data()
+{
+    // The setting; how many converters run at once (0: one per processor).
+    QTest::addColumn<QString>("setting");
+    QTest::addColumn<int>("converters");
+    QTest::newRow("missing or empty") << QString() << 0;
+    QTest::newRow("0") << "0" << 0;
+    QTest::newRow("not a number") << "many" << 0;
+    QTest::newRow("negative") << "-3" << 0;
+    QTest::newRow("one at a time") << "1" << 1;
+    QTest::newRow("three") << " 3 " << 3;
+    QTest::newRow("beyond what the clean-up holds") << "100000" << 256;
+}
+
+void TestBatch::convertersAtOnceAndTheirThreads()
+{
+    QFETCH(QString, setting);
+    QFETCH(int, converters);
+    cpu_set_t set;
+    QVERIFY(::sched_getaffinity(0, sizeof set, &set) == 0);
+    const int processors = CPU_COUNT(&set);
+    QCOMPARE(ConvertersAtOnce(setting), converters ? converters : processors);
+    // Each converter is told its share of the processors; one at a time
+    // keeps the converter's own default.
+    SettingsSandbox::store(SettingKey::Converters, setting);
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.batch().setConverterSource([] {
+        return QByteArray("#!/bin/sh\nprintf '%s' \"${RASTERLINE_THREADS-unset}\" > \"$2.threads\"\nexec \"" RASTERLINE_PATH
+                          "\" \"$1\" \"$2\"\n");
+    });
+    ui(f).Text1->setText(m_work->path());
+    f.fileList().appendRow(m_work->file("in/a.txt", "a\n"));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QFile told(m_work->at("a.png.threads"));
+    QVERIFY(told.open(QIODevice::ReadOnly));
+    const int n = ConvertersAtOnce(setting);
+    QCOMPARE(told.readAll(), n == 1 ? QByteArray("unset") : QByteArray::number(std::max(1, processors / n)));
 }
 
 QTEST_MAIN(TestBatch)

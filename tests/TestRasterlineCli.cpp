@@ -109,6 +109,7 @@ private slots:
     void unwritableStandardOutputFails_data();
     void unwritableStandardOutputFails();
     void parentVariableOfAnotherProcessIgnored();
+    void threadLimitHeldAndPicturesUnchanged();
     void thirdArgumentIgnored();
     void byteOrderMarksDrawTheSamePixels();
     void invalidByteDrawsReplacementCharacter();
@@ -225,6 +226,34 @@ void TestRasterlineCli::parentVariableOfAnotherProcessIgnored()
     const Result help = RunProcess("sh", {"-c", "\"$0\" --help; exit $?", RASTERLINE_PATH}, env);
     QCOMPARE(help.exitCode, status(ExitStatus::Ok));
     QVERIFY(help.out.startsWith("Usage: rasterline"));
+}
+
+void TestRasterlineCli::threadLimitHeldAndPicturesUnchanged()
+{
+    // RASTERLINE_THREADS=1: the whole conversion on one thread, the same
+    // picture as by default.
+    const QString in = write("threads.txt", LongText(60000));
+    const Result byDefault = run({in, m_dir.at("default.png")});
+    QCOMPARE(byDefault.exitCode, status(ExitStatus::Ok));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("RASTERLINE_THREADS", "1");
+    p.setProcessEnvironment(env);
+    p.start(RASTERLINE_PATH, {in, m_dir.at("one.png")});
+    QVERIFY(p.waitForStarted());
+    int most = 0;
+    while (p.state() != QProcess::NotRunning) {
+        QFile status(QString("/proc/%1/status").arg(p.processId()));
+        if (status.open(QIODevice::ReadOnly))
+            for (const QByteArray &line : status.readAll().split('\n'))
+                if (line.startsWith("Threads:"))
+                    most = std::max(most, line.mid(8).trimmed().toInt());
+        p.waitForFinished(5);
+    }
+    QCOMPARE(p.exitCode(), status(ExitStatus::Ok));
+    QVERIFY(most >= 1);
+    QCOMPARE(most, 1);
+    QCOMPARE(QImage(m_dir.at("one.png")), QImage(m_dir.at("default.png")));
 }
 
 void TestRasterlineCli::helpAndVersion()
