@@ -1,5 +1,7 @@
 // Drives the real batch command headless over the text files of a folder and
-// prints the elapsed milliseconds: glyphpress-batch-bench <input-folder> <output-folder>
+// prints the elapsed milliseconds:
+//   glyphpress-batch-bench <input-folder> <output-folder> [converters]
+// converters is the settings' "Converters" (default: one per processor).
 #include "app/ProgressBar.h"
 #include "tests/support/WindowFixture.h"
 
@@ -17,10 +19,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s <input-folder> <output-folder>\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <input-folder> <output-folder> [converters]\n", argv[0]);
         return 2;
     }
     SettingsSandbox::setUp();
+    SettingsSandbox::store(glyphpress::SettingKey::Converters, argc > 3 ? QString::fromLocal8Bit(argv[3]) : QString());
     WindowFixture window;
     glyphpress::Form1 &form = window.start();
     ScriptedPrompts &prompts = window.prompts;

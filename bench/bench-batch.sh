@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Batch benchmark: the real "Start Converting To PNG" command, driven headless,
-# against the floor, a plain shell loop calling the converter once per file,
-# on the same files in the same run. Prints both times and their ratio.
+# with one converter at a time (Converters=1) and with one per processor,
+# against a plain shell loop calling the converter once per file and GNU
+# parallel on every core, on the same files in the same run. Prints the
+# times and the ratios to Converters=1, then the same batch on one processor
+# (taskset -c 0) against all of them, so that the scaling shows.
 # Usage: bench/bench-batch.sh [build-folder]   (default: build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,28 +24,50 @@ for i in $(seq -w 1 50); do
 done
 # The same converter the program embeds, run from its own folder.
 converter="$build/convert/embedded/rasterline"
+bench="$build/bench/glyphpress-batch-bench"
+processors=$(nproc)
 
-printf '%-28s %12s %12s %8s\n' set batch-ms floor-ms ratio
+ms() { echo $(( ($2 - $1) / 1000000 )); }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", a / b }'; }
+# batch <set> <converters> [taskset cpus]: the batch's milliseconds.
+batch() {
+    local out="$work/out-$1-$2${3:+-cpu$3}"
+    rm -rf "$out" && mkdir -p "$out"
+    if [ -n "${3:-}" ]; then
+        TEMP="$work" taskset -c "$3" "$bench" "$work/$1" "$out" "$2"
+    else
+        TEMP="$work" "$bench" "$work/$1" "$out" "$2"
+    fi
+}
+
+printf '%-44s %10s %10s\n' "run" ms "vs C=1"
 for set in small medium; do
-    rm -rf "$work/out-$set" "$work/floor-$set"
-    mkdir -p "$work/out-$set" "$work/floor-$set"
+    files=$(ls "$work/$set" | wc -l)
+    one=$(batch "$set" 1)
+    all=$(batch "$set" 0)
+    rm -rf "$work/loop-$set" && mkdir -p "$work/loop-$set"
     t0=$(date +%s%N)
     for f in "$work/$set"/*.txt; do
         name="$(basename "${f%.*}")"
-        "$converter" "$f" "$work/floor-$set/$name.png"
+        "$converter" "$f" "$work/loop-$set/$name.png"
     done
     t1=$(date +%s%N)
-    floor=$(( (t1 - t0) / 1000000 ))
-    batch=$(TEMP="$work" "$build/bench/glyphpress-batch-bench" "$work/$set" "$work/out-$set")
-    count=$(ls "$work/out-$set" | wc -l)
-    label="$set ($(ls "$work/$set" | wc -l) files, $count PNGs)"
-    printf '%-28s %12s %12s %8s\n' "$label" "$batch" "$floor" "$(awk -v a="$batch" -v b="$floor" 'BEGIN { printf "%.2f", a / b }')"
+    loop=$(ms "$t0" "$t1")
+    rm -rf "$work/parallel-$set" && mkdir -p "$work/parallel-$set"
+    t0=$(date +%s%N)
+    find "$work/$set" -name '*.txt' -print0 | parallel -0 "$converter" {} "$work/parallel-$set/{/.}.png"
+    t1=$(date +%s%N)
+    par=$(ms "$t0" "$t1")
+    # The same files, the same names, whatever the number of converters.
+    diff <(ls "$work/out-$set-1") <(ls "$work/out-$set-0") >/dev/null || echo "warning: $set: the two batches wrote different files" >&2
+    printf '%-44s %10s %10s\n' "$set ($files files): batch, Converters=1" "$one" "1.00"
+    printf '%-44s %10s %10s\n' "$set: batch, one per processor ($processors)" "$all" "$(ratio "$all" "$one")"
+    printf '%-44s %10s %10s\n' "$set: shell loop, one converter per file" "$loop" "$(ratio "$loop" "$one")"
+    printf '%-44s %10s %10s\n' "$set: GNU parallel ($processors jobs)" "$par" "$(ratio "$par" "$one")"
 done
-# The same small files scripted with GNU parallel on every core, for scale.
-rm -rf "$work/parallel-small"
-mkdir -p "$work/parallel-small"
-t0=$(date +%s%N)
-find "$work/small" -name '*.txt' -print0 | parallel -0 "$converter" {} "$work/parallel-small/{/.}.png"
-t1=$(date +%s%N)
-printf '%-28s %12s %12s %8s\n' "small, GNU parallel ($(nproc) cores)" "-" "$(( (t1 - t0) / 1000000 ))" \
-    "$(ls "$work/parallel-small" | wc -l) PNGs"
+# Scaling: the batch with one converter per processor, on one processor
+# (taskset -c 0) against all of them.
+single=$(batch small 0 0)
+all=$(batch small 0)
+printf '%-44s %10s %10s\n' "small: batch on 1 processor (taskset -c 0)" "$single" "1.00"
+printf '%-44s %10s %10s\n' "small: batch on $processors processors" "$all" "$(ratio "$all" "$single")"
