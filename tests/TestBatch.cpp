@@ -47,6 +47,7 @@ private slots:
     void noTemporaryFolderServesReported();
     void outputNames_data();
     void outputNames();
+    void sameListSameNamesOnEveryRun_data();
     void sameListSameNamesOnEveryRun();
     void failedRowsMarkedUntilTheNextCleanBatch();
     void rowsRemovedDuringTheBatchAreSkipped();
@@ -457,8 +458,17 @@ void TestBatch::outputNames()
     QCOMPARE(files, wanted);
 }
 
+void TestBatch::sameListSameNamesOnEveryRun_data()
+{
+    QTest::addColumn<QString>("converters");
+    QTest::newRow("one at a time") << "1";
+    QTest::newRow("four at once") << "4";
+}
+
 void TestBatch::sameListSameNamesOnEveryRun()
 {
+    QFETCH(QString, converters);
+    SettingsSandbox::store(SettingKey::Converters, converters);
     // A file listed twice gives one PNG; p.log's PNG, numbered because p.txt
     // takes p.png, is replaced by its own next picture; the user's own
     // "p (2).png" is never touched.
