@@ -66,7 +66,12 @@ std::string FaceCache::environmentKey()
     for (const char *name : kEnvironment) {
         const char *value = std::getenv(name);
         key += name;
-        key += value ? "=" + std::string(value) : std::string("!");
+        if (value) {
+            key += '=';
+            key += value;
+        } else {
+            key += '!';
+        }
         key += '\t';
     }
     return key;
