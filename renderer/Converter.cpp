@@ -63,11 +63,18 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
     return failure;
 }
 
-std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size)
+std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size,
+                                    const RenderOptions &options)
 {
     const TextExtent extent = measureText(text);
-    const double width = extent.lines ? 2 * fonts.ppem() / 6.0 + double(extent.maxCells) * fonts.cellWidth() : 0.0;
-    const double height = double(extent.lines) * fonts.lineHeight();
+    // The default room is written as it always was, so its pictures keep
+    // their exact sizes.
+    const Margins room = options.room();
+    const double sides = options.margins ? room.left + room.right : 2 * fonts.ppem() / 6.0;
+    const double width = extent.lines ? sides + double(extent.maxCells) * fonts.cellWidth() : 0.0;
+    const double height =
+        extent.lines ? double(extent.lines) * fonts.lineHeight() + (options.margins ? room.top + room.bottom : 0.0)
+                     : 0.0;
     if (width < 1 || height < 1)
         return Failure{ExitStatus::NothingToDraw, "the text is empty: nothing to draw", 0};
     if (width >= double(kMaxWidth) + 1 || height >= double(kMaxHeight) + 1)
@@ -78,8 +85,10 @@ std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &font
 }
 
 std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
-                                   const std::string &outputPath, const std::string &origin)
+                                   const std::string &outputPath, const std::string &origin,
+                                   const RenderOptions &options)
 {
+    const Margins room = options.room();
     OutputFile out;
     if (auto f = OutputFile::create(outputPath, out, origin))
         return f;
@@ -90,8 +99,8 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     const std::uint32_t margin = static_cast<std::uint32_t>(std::ceil(lineHeight));
     const std::uint32_t flushRows = std::min(size.height, std::max<std::uint32_t>(16, 256 * 1024 / size.width));
     Canvas canvas(size.width, flushRows + 3 * margin + 2);
-    PngWriter png(out.fd(), size.width, size.height);
-    LineLayout layout(fonts);
+    PngWriter png(out.fd(), size.width, size.height, options.foreground, options.background);
+    LineLayout layout(fonts, options.margins ? room.left : -1.0);
 
     auto flush = [&](std::uint32_t rows) {
         png.addRows(canvas.row(0), rows);
@@ -100,7 +109,7 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
 
     std::uint64_t lineIndex = 0;
     forEachLine(text, [&](std::string_view line) {
-        const double top = double(lineIndex++) * lineHeight;
+        const double top = room.top + double(lineIndex++) * lineHeight;
         // Rows above this line's reach are final: hand them on.
         while (std::int64_t(std::floor(top)) - std::int64_t(margin) >= canvas.top() + std::int64_t(flushRows))
             flush(flushRows);
@@ -123,24 +132,39 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     return out.commit();
 }
 
-std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath)
+namespace {
+
+// Decodes, measures, draws and saves a text.
+std::optional<Failure> convertBytes(std::string bytes, const std::string &outputPath, const std::string &origin,
+                                    const RenderOptions &options)
 {
-    std::string text;
-    {
-        std::string bytes;
-        if (auto f = readWholeFile(inputPath, bytes))
-            return f;
-        text = decodeToUtf8(std::move(bytes));
-    }
-    FontSet fonts;
+    const std::string text = decodeToUtf8(std::move(bytes));
+    FontSet fonts(options.pointSize, options.dpi);
     if (!fonts.open())
         return Failure{ExitStatus::NoFont, "no usable font face found by fontconfig", 0};
     ImageSize size;
-    if (auto f = imageSizeFor(text, fonts, size))
+    if (auto f = imageSizeFor(text, fonts, size, options))
         return f;
-    auto failure = renderToPng(text, fonts, size, outputPath, OriginUrlOf(inputPath.c_str()));
+    auto failure = renderToPng(text, fonts, size, outputPath, origin, options);
     fonts.rememberFallbacks();
     return failure;
+}
+
+} // namespace
+
+std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath,
+                                   const RenderOptions &options)
+{
+    std::string bytes;
+    if (auto f = readWholeFile(inputPath, bytes))
+        return f;
+    return convertBytes(std::move(bytes), outputPath, OriginUrlOf(inputPath.c_str()), options);
+}
+
+std::optional<Failure> convertText(const std::string &text, const std::string &outputPath,
+                                   const RenderOptions &options)
+{
+    return convertBytes(text, outputPath, std::string(), options);
 }
 
 } // namespace rasterline

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "renderer/ExitStatus.h"
+#include "renderer/RenderOptions.h"
 
 #include <cstdint>
 #include <optional>
@@ -25,14 +26,20 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
 
 // The image size of a decoded text: the widest line plus one sixth of an em
 // on each side, the lines times the face's line spacing, both truncated.
-std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size);
+std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size,
+                                    const RenderOptions &options = RenderOptions());
 
 // Renders the decoded text into a PNG at the output path, recording origin
 // (a file:// URL; none when empty) as the PNG's source.
 std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
-                                   const std::string &outputPath, const std::string &origin = std::string());
+                                   const std::string &outputPath, const std::string &origin = std::string(),
+                                   const RenderOptions &options = RenderOptions());
 
 // The whole conversion of one file: read, decode, measure, draw, save.
-std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath);
+std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath,
+                                   const RenderOptions &options = RenderOptions());
+// The same for a text given as it is (no file, so no origin is recorded).
+std::optional<Failure> convertText(const std::string &text, const std::string &outputPath,
+                                   const RenderOptions &options = RenderOptions());
 
 } // namespace rasterline

@@ -13,6 +13,7 @@ enum class ExitStatus : int {
     ImageTooLarge = 4,      // the image would exceed the sizes the converter can make
     OutputNotWritable = 5,  // output folder missing, output read-only, or the write failed
     NoFont = 6,             // fontconfig found no usable face at all
+    BadOption = 7,          // an unknown option, or an option's value that is not valid
 };
 
 // The diagnosis of every allocation failure: the text, its layout or its

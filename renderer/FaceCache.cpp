@@ -127,7 +127,7 @@ std::optional<CacheEntry> FaceCache::load() const
         lines.push_back(text.substr(start, end - start));
         start = end + 1;
     }
-    if (lines.size() < 4 || lines[0] != kHeader || lines[1] != "env " + environmentKey())
+    if (lines.size() < 4 || lines[0] != kHeader || lines[1] != "env " + key())
         return std::nullopt;
     CacheEntry entry;
     if (lines[2].rfind("face ", 0) != 0 || !parseFace(lines[2].substr(5), entry.primary))
@@ -186,9 +186,9 @@ bool FaceCache::makeFolder() const
 
 bool FaceCache::store(const CacheEntry &entry) const
 {
-    if (m_path.empty() || !safeInLine(entry.primary.file) || !safeInLine(environmentKey()))
+    if (m_path.empty() || !safeInLine(entry.primary.file) || !safeInLine(key()))
         return false;
-    std::string text = std::string(kHeader) + "\n" + "env " + environmentKey() + "\n" + "face "
+    std::string text = std::string(kHeader) + "\n" + "env " + key() + "\n" + "face "
                        + std::to_string(entry.primary.index) + "\t" + entry.primary.file + "\n";
     std::size_t count = 0;
     for (const std::string &line : entry.dependencyLines) {

@@ -40,7 +40,13 @@ public:
     // when there is no home to keep it in.
     static std::string defaultPath();
 
-    explicit FaceCache(std::string path) : m_path(std::move(path)) {}
+    // variant: what else the face was resolved for (the size and resolution
+    // when they are not the defaults); part of the key, so an entry serves
+    // only runs that would resolve the same face.
+    explicit FaceCache(std::string path, std::string variant = std::string())
+        : m_path(std::move(path)), m_variant(std::move(variant))
+    {
+    }
 
     // The remembered entry, when it is whole and nothing it depends on has
     // changed since.
@@ -62,11 +68,14 @@ public:
 
     // The environment variables that steer fontconfig's choice, as one line.
     static std::string environmentKey();
+    // The key of this cache: the environment, and the variant.
+    std::string key() const { return environmentKey() + m_variant; }
     // The recorded state of one path ("-" when it does not exist).
     static std::string pathState(const std::string &path);
 
 private:
     std::string m_path;
+    std::string m_variant;
 };
 
 } // namespace rasterline

@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <cstdio>
 #include <cstring>
 
 namespace rasterline {
@@ -28,12 +29,12 @@ bool isFixedPitch(FcPattern *p)
     return spacing == FC_MONO || spacing == FC_CHARCELL;
 }
 
-FcPattern *matchFamily(const char *family)
+FcPattern *matchFamily(const char *family, double pointSize, double dpi)
 {
     FcPattern *pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
-    FcPatternAddDouble(pat, FC_SIZE, FontSet::kPointSize);
-    FcPatternAddDouble(pat, FC_DPI, FontSet::kDpi);
+    FcPatternAddDouble(pat, FC_SIZE, pointSize);
+    FcPatternAddDouble(pat, FC_DPI, dpi);
     FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
     FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
@@ -46,7 +47,26 @@ FcPattern *matchFamily(const char *family)
 
 } // namespace
 
-FontSet::FontSet() : m_cacheFile(FaceCache::defaultPath()), m_lowChars(kLowCharLimit) {}
+namespace {
+
+// The face cache's variant for a size and resolution: none for the defaults,
+// so the two-argument call keeps its entry.
+std::string cacheVariant(double pointSize, double dpi)
+{
+    if (pointSize == FontSet::kPointSize && dpi == FontSet::kDpi)
+        return std::string();
+    char text[64];
+    std::snprintf(text, sizeof text, "size=%.17g\tdpi=%.17g\t", pointSize, dpi);
+    return text;
+}
+
+} // namespace
+
+FontSet::FontSet(double pointSize, double dpi)
+    : m_pointSize(pointSize), m_dpi(dpi), m_cacheFile(FaceCache::defaultPath(), cacheVariant(pointSize, dpi)),
+      m_lowChars(kLowCharLimit)
+{
+}
 
 FontSet::~FontSet()
 {
@@ -86,8 +106,8 @@ int FontSet::loadFace(const std::string &file, int index)
         ::munmap(data, size);
         return -1;
     }
-    if (!FT_IS_SCALABLE(ft) || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(kPointSize * 64),
-                                                static_cast<FT_UInt>(kDpi), static_cast<FT_UInt>(kDpi)) != 0) {
+    if (!FT_IS_SCALABLE(ft) || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(m_pointSize * 64),
+                                                static_cast<FT_UInt>(m_dpi), static_cast<FT_UInt>(m_dpi)) != 0) {
         FT_Done_Face(ft);
         ::munmap(data, size);
         return -1;
@@ -103,11 +123,11 @@ bool FontSet::resolveWithFontconfig()
         return true;
     if (!FcInit())
         return false;
-    FcPattern *match = matchFamily("Lucida Console");
+    FcPattern *match = matchFamily("Lucida Console", m_pointSize, m_dpi);
     if (!match || !isFixedPitch(match)) {
         if (match)
             FcPatternDestroy(match);
-        match = matchFamily("monospace");
+        match = matchFamily("monospace", m_pointSize, m_dpi);
     }
     m_pattern = match;
     return m_pattern != nullptr;
@@ -139,7 +159,7 @@ bool FontSet::open()
     }
 
     FT_Face ft = m_faces[0].ft;
-    m_ppem = kPointSize * kDpi / 72.0;
+    m_ppem = m_pointSize * m_dpi / 72.0;
     const double scale = m_ppem / ft->units_per_EM;
     m_lineHeight = ft->height * scale;
     m_ascender = ft->ascender * scale;

@@ -4,6 +4,7 @@
 #include FT_FREETYPE_H
 
 #include "renderer/FaceCache.h"
+#include "renderer/RenderOptions.h"
 
 #include <cstdint>
 #include <memory>
@@ -47,10 +48,11 @@ struct CharGlyph {
 // of rendered glyphs.
 class FontSet {
 public:
-    static constexpr double kPointSize = 10.0;
-    static constexpr double kDpi = 96.0;
+    static constexpr double kPointSize = RenderOptions::kPointSize;
+    static constexpr double kDpi = RenderOptions::kDpi;
 
-    FontSet();
+    // The face at pointSize points on a device of dpi dots per inch.
+    explicit FontSet(double pointSize = kPointSize, double dpi = kDpi);
     ~FontSet();
     FontSet(const FontSet &) = delete;
     FontSet &operator=(const FontSet &) = delete;
@@ -110,6 +112,8 @@ private:
     _FcFontSet *m_fallbacks = nullptr;
     bool m_fallbacksLoaded = false;
     bool m_fromCache = false;
+    double m_pointSize;
+    double m_dpi;
     FaceCache m_cacheFile;
     std::optional<CacheEntry> m_cache;  // what the cache file holds, or will
     bool m_cacheChanged = false;

@@ -34,8 +34,8 @@ bool isWeakScript(hb_script_t s)
 
 } // namespace
 
-LineLayout::LineLayout(FontSet &fonts)
-    : m_fonts(fonts), m_padding(fonts.ppem() / 6.0), m_cell(fonts.cellWidth())
+LineLayout::LineLayout(FontSet &fonts, double padding)
+    : m_fonts(fonts), m_padding(padding >= 0 ? padding : fonts.ppem() / 6.0), m_cell(fonts.cellWidth())
 {
 }
 

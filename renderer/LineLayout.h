@@ -32,12 +32,14 @@ struct PlacedGlyph {
 // of its characters.
 class LineLayout {
 public:
-    explicit LineLayout(FontSet &fonts);
+    // padding: the room left of the text, in pixels; below 0, one sixth of
+    // an em.
+    explicit LineLayout(FontSet &fonts, double padding = -1);
     ~LineLayout();
     LineLayout(const LineLayout &) = delete;
     LineLayout &operator=(const LineLayout &) = delete;
 
-    // Left padding of the layout: one sixth of an em.
+    // Left padding of the layout: one sixth of an em unless given.
     double padding() const { return m_padding; }
 
     // The glyphs of one line (without its line break), valid until the next call.

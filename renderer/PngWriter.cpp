@@ -45,10 +45,24 @@ struct PngWriter::Job {
     std::uint64_t rawLength = 0;
 };
 
-PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height)
+PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background)
     : m_fd(fd), m_width(width), m_height(height),
       m_rowsPerJob(static_cast<std::uint32_t>(std::max<std::size_t>(1, kCoveragePerJob / width)))
 {
+    // Over a transparent background the ink's colour is the foreground's:
+    // only its opacity follows the coverage.
+    if (background.a == 0)
+        background = {foreground.r, foreground.g, foreground.b, 0};
+    auto mix = [](std::uint8_t bg, std::uint8_t fg, unsigned c) {
+        // Rounded to the nearest; black on white gives 255 - c exactly.
+        const int v = int(bg) * 255 + (int(fg) - int(bg)) * int(c);
+        return static_cast<std::uint8_t>((v + 127) / 255);
+    };
+    for (unsigned c = 0; c < 256; ++c) {
+        const std::uint8_t bytes[4] = {mix(background.r, foreground.r, c), mix(background.g, foreground.g, c),
+                                       mix(background.b, foreground.b, c), mix(background.a, foreground.a, c)};
+        std::memcpy(&m_pixels[c], bytes, 4);
+    }
 }
 
 PngWriter::~PngWriter()
@@ -97,15 +111,7 @@ void PngWriter::compress(Job &job, Scratch &scratch)
     const std::size_t rowBytes = 1 + std::size_t(m_width) * 4;
     raw.resize(rowBytes * job.rows);
     // Coverage c becomes the opaque grey (255 - c, 255 - c, 255 - c, 255).
-    static const auto pixels = [] {
-        std::array<std::uint32_t, 256> t{};
-        for (unsigned c = 0; c < 256; ++c) {
-            const std::uint8_t v = static_cast<std::uint8_t>(255 - c);
-            const std::uint8_t bytes[4] = {v, v, v, 255};
-            std::memcpy(&t[c], bytes, 4);
-        }
-        return t;
-    }();
+    const auto &pixels = m_pixels;
     for (std::uint32_t y = 0; y < job.rows; ++y) {
         const std::uint8_t *src = job.coverage.data() + std::size_t(y) * m_width;
         std::uint8_t *dst = raw.data() + y * rowBytes;

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "renderer/RenderOptions.h"
+
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <array>
 #include <thread>
 #include <vector>
 
@@ -18,7 +21,11 @@ namespace rasterline {
 // next rows; each piece becomes one IDAT chunk, written in order.
 class PngWriter {
 public:
-    PngWriter(int fd, std::uint32_t width, std::uint32_t height);
+    // Ink is drawn in foreground over background (non-premultiplied RGBA;
+    // over a transparent background the ink keeps the foreground's colour
+    // and its coverage becomes the opacity).
+    PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground = {0, 0, 0, 255},
+              Colour background = {255, 255, 255, 255});
     ~PngWriter();
     PngWriter(const PngWriter &) = delete;
     PngWriter &operator=(const PngWriter &) = delete;
@@ -83,6 +90,7 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<std::thread> m_workers;
+    std::array<std::uint32_t, 256> m_pixels;  // the RGBA pixel of each coverage
     inline static unsigned s_threadLimit = 0;
     std::size_t m_nextToTake = 0;  // index into m_inFlight of the next job for a worker
     bool m_stopping = false;

@@ -1,5 +1,6 @@
 // rasterline: renders one text file into one PNG image.
 #include "renderer/Converter.h"
+#include "renderer/Options.h"
 #include "renderer/PngWriter.h"
 
 #include <algorithm>
@@ -11,12 +12,18 @@
 #include <cstring>
 #include <new>
 #include <string>
+#include <vector>
 #include <sys/prctl.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr const char kUsage[] = "Usage: rasterline <text_file> <output_file>\n";
+
+constexpr const char kOptionsHeading[] =
+    "\n"
+    "Options (rasterline [options] [--] <text_file> <output_file>; the first argument\n"
+    "begins with \"--\"; \"--\" ends them, so a file named \"--x\" comes after it):\n";
 
 // The help: the usage line, what the converter does and its exit statuses
 // (the manual page rasterline(1) lists the same).
@@ -32,7 +39,8 @@ constexpr const char kHelp[] =
     "  3  nothing to draw: the text is empty\n"
     "  4  the image would be larger than the converter can make\n"
     "  5  the output (or standard output) cannot be written: folder missing, read-only, disk full\n"
-    "  6  no usable font\n";
+    "  6  no usable font\n"
+    "  7  an unknown option, or an option's value that is not valid\n";
 
 // Started by a program that names itself in RASTERLINE_PARENT_PID, the
 // converter ends with that program even when the program had no chance to
@@ -92,15 +100,24 @@ int main(int argc, char **argv)
     using namespace rasterline;
     endWithParent();
     limitThreads();
-    if (argc == 2 && std::strcmp(argv[1], "--help") == 0)
-        return printOrFail((std::string(kUsage) + kHelp).c_str());
-    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+    const Invocation run = parseInvocation(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    switch (run.kind) {
+    case Invocation::Kind::Help:
+        return printOrFail((std::string(kUsage) + kHelp + kOptionsHeading + optionsHelp()).c_str());
+    case Invocation::Kind::Version:
         return printOrFail("rasterline " RASTERLINE_VERSION "\n");
-    if (argc < 3)
+    case Invocation::Kind::Usage:
         return printOrFail(kUsage);
+    case Invocation::Kind::Bad:
+        std::fprintf(stderr, "rasterline: %s\n", run.error.c_str());
+        return static_cast<int>(ExitStatus::BadOption);
+    case Invocation::Kind::Convert:
+        break;
+    }
     std::optional<Failure> failure;
     try {
-        failure = convertFile(argv[1], argv[2]);
+        failure = run.text ? convertText(*run.text, run.output, run.options)
+                           : convertFile(run.input, run.output, run.options);
     } catch (const std::bad_alloc &) {
         failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
     } catch (...) {

@@ -122,7 +122,7 @@ void TestInstall::manualPagesMetainfoAndDebianFiles()
         const QByteArray entry = ".B " + line.mid(2, 1) + "\n" + line.mid(5) + "\n";
         QVERIFY2(rasterlinePage.contains(entry), line.constData());
     }
-    QCOMPARE(statuses, 7);
+    QCOMPARE(statuses, 8);
 
     // The metainfo, valid by AppStream's own rules, names the entry.
     const QString metainfo = at("share/metainfo/org.glyphpress.glyphpress.metainfo.xml");
@@ -162,9 +162,11 @@ void TestInstall::commandLineOfBothPrograms_data()
                                        << QByteArray("Usage: rasterline <text_file> <output_file>\n") << QByteArray();
     QTest::newRow("rasterline --version") << "rasterline" << QStringList{"--version"} << 0
                                           << QByteArray("rasterline " GLYPHPRESS_VERSION "\n") << QByteArray();
-    QTest::newRow("rasterline, another lone argument") << "rasterline" << QStringList{"--frobnicate"} << 0
+    QTest::newRow("rasterline, another lone argument") << "rasterline" << QStringList{"input.txt"} << 0
                                                       << QByteArray("Usage: rasterline <text_file> <output_file>\n")
                                                       << QByteArray();
+    QTest::newRow("rasterline, an unknown option") << "rasterline" << QStringList{"--frobnicate"} << 7 << QByteArray()
+                                                   << QByteArray("rasterline: unknown option --frobnicate\n");
 }
 
 void TestInstall::commandLineOfBothPrograms()

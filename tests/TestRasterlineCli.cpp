@@ -93,9 +93,13 @@ struct CliCase {
 };
 using PrepareCase = std::function<void(CliCase &)>;
 
+// Checks a picture drawn with options against the same text drawn without.
+using CheckPicture = std::function<void(const QImage &withOptions, const QImage &plain)>;
+
 } // namespace
 
 Q_DECLARE_METATYPE(PrepareCase)
+Q_DECLARE_METATYPE(CheckPicture)
 
 // The converter's command-line contract, run as a separate process.
 class TestRasterlineCli : public QObject {
@@ -110,6 +114,10 @@ private slots:
     void unwritableStandardOutputFails();
     void parentVariableOfAnotherProcessIgnored();
     void threadLimitHeldAndPicturesUnchanged();
+    void optionEffects_data();
+    void optionEffects();
+    void badOptions_data();
+    void badOptions();
     void thirdArgumentIgnored();
     void byteOrderMarksDrawTheSamePixels();
     void invalidByteDrawsReplacementCharacter();
@@ -190,9 +198,12 @@ void TestRasterlineCli::helpAndVersion_data()
     QTest::newRow("help") << QStringList{"--help"} << status(ExitStatus::Ok)
                           << QByteArray("Usage: rasterline <text_file> <output_file>\nDraws the text");
     QTest::newRow("version") << QStringList{"--version"} << status(ExitStatus::Ok) << QByteArray("rasterline " GLYPHPRESS_VERSION "\n");
-    // With a second argument "--help" is a file name like any other.
-    QTest::newRow("help as a file name") << QStringList{"--help", "out.png"}
-                                         << status(ExitStatus::InputUnreadable) << QByteArray();
+    // A first argument that begins with "--" starts the options, so "--help"
+    // is the help there too; after "--" it is a file name like any other.
+    QTest::newRow("help among other arguments") << QStringList{"--help", "out.png"} << status(ExitStatus::Ok)
+                                                << QByteArray("Usage: rasterline <text_file> <output_file>\nDraws the text");
+    QTest::newRow("help as a file name, after --") << QStringList{"--", "--help", "out.png"}
+                                                   << status(ExitStatus::InputUnreadable) << QByteArray();
 }
 
 void TestRasterlineCli::unwritableStandardOutputFails_data()
@@ -254,6 +265,128 @@ void TestRasterlineCli::threadLimitHeldAndPicturesUnchanged()
     QVERIFY(most >= 1);
     QCOMPARE(most, 1);
     QCOMPARE(QImage(m_dir.at("one.png")), QImage(m_dir.at("default.png")));
+}
+
+void TestRasterlineCli::optionEffects_data()
+{
+    // The options before the files; what the picture must show against the
+    // picture of the same text without options.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<CheckPicture>("check");
+    const double side = 10.0 * 96 / 72 / 6;  // the default room, left and right
+    auto darkest = [](const QImage &img) {
+        QRgb best = qRgba(255, 255, 255, 255);
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                if (qGray(img.pixel(x, y)) < qGray(best) && qAlpha(img.pixel(x, y)) == 255)
+                    best = img.pixel(x, y);
+        return best;
+    };
+    QTest::newRow("--dpi=192: twice the size") << QStringList{"--dpi=192"} << CheckPicture([](const QImage &o, const QImage &p) {
+        QVERIFY(std::abs(o.width() - 2 * p.width()) <= 2);
+        QVERIFY(std::abs(o.height() - 2 * p.height()) <= 2);
+    });
+    QTest::newRow("--foreground=red") << QStringList{"--foreground=red"} << CheckPicture([=](const QImage &o, const QImage &p) {
+        QCOMPARE(o.size(), p.size());
+        QCOMPARE(darkest(o), qRgba(255, 0, 0, 255));
+        QCOMPARE(o.pixel(0, 0), qRgba(255, 255, 255, 255));
+    });
+    QTest::newRow("--background=#000080 --foreground=#ffff00")
+        << QStringList{"--background=#000080", "--foreground", "#ffff00"} << CheckPicture([](const QImage &o, const QImage &p) {
+               QCOMPARE(o.size(), p.size());
+               QCOMPARE(o.pixel(0, 0), qRgba(0, 0, 128, 255));
+               bool yellow = false;
+               for (int y = 0; y < o.height() && !yellow; ++y)
+                   for (int x = 0; x < o.width() && !yellow; ++x)
+                       yellow = o.pixel(x, y) == qRgba(255, 255, 0, 255);
+               QVERIFY(yellow);
+           });
+    QTest::newRow("--background=transparent") << QStringList{"--background=transparent"}
+                                              << CheckPicture([](const QImage &o, const QImage &p) {
+                                                     QCOMPARE(o.size(), p.size());
+                                                     QVERIFY(o.hasAlphaChannel());
+                                                     QCOMPARE(qAlpha(o.pixel(0, 0)), 0);
+                                                     // Ink keeps the text's colour; its coverage is the opacity.
+                                                     for (int y = 0; y < o.height(); ++y)
+                                                         for (int x = 0; x < o.width(); ++x) {
+                                                             const QRgb c = o.pixel(x, y);
+                                                             if (qAlpha(c) > 0)
+                                                                 QCOMPARE(qRed(c) + qGreen(c) + qBlue(c), 0);
+                                                             QCOMPARE(qAlpha(c), 255 - qRed(p.pixel(x, y)));
+                                                         }
+                                                 });
+    QTest::newRow("--margin=10: all sides") << QStringList{"--margin=10"} << CheckPicture([=](const QImage &o, const QImage &p) {
+        QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 20)) <= 1);
+        QCOMPARE(o.height(), p.height() + 20);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < o.width(); ++x)
+                QCOMPARE(o.pixel(x, y), qRgba(255, 255, 255, 255));
+        for (int y = 0; y < o.height(); ++y)
+            for (int x = 0; x < 8; ++x)
+                QCOMPARE(o.pixel(x, y), qRgba(255, 255, 255, 255));
+    });
+    QTest::newRow("--margin=1,2,3,4: CSS order") << QStringList{"--margin=1,2,3,4"} << CheckPicture([=](const QImage &o, const QImage &p) {
+        QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 6)) <= 1);
+        QCOMPARE(o.height(), p.height() + 4);
+    });
+    QTest::newRow("--margin='3 5': top and bottom, then the sides")
+        << QStringList{"--margin=3 5"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 10)) <= 1);
+               QCOMPARE(o.height(), p.height() + 6);
+           });
+    QTest::newRow("-- before the files: the plain picture") << QStringList{"--"} << CheckPicture([](const QImage &o, const QImage &p) {
+        QCOMPARE(o, p);
+    });
+}
+
+void TestRasterlineCli::optionEffects()
+{
+    QFETCH(QStringList, options);
+    QFETCH(CheckPicture, check);
+    const QByteArray text = "Options at work\n\tsecond line, Wide: \xe6\xbc\xa2\xe5\xad\x97\n";
+    const QString in = write("options.txt", text);
+    QCOMPARE(run({in, m_dir.at("plain.png")}).exitCode, status(ExitStatus::Ok));
+    const Result r = run(options + QStringList{in, m_dir.at("options.png")});
+    QVERIFY2(r.exitCode == status(ExitStatus::Ok), r.err.constData());
+    const QImage plain(m_dir.at("plain.png"));
+    const QImage drawn(m_dir.at("options.png"));
+    QVERIFY(!plain.isNull() && !drawn.isNull());
+    check(drawn.convertToFormat(QImage::Format_ARGB32), plain.convertToFormat(QImage::Format_ARGB32));
+    // --text draws a string as a file of those bytes is drawn.
+    const Result fromText = run(options.mid(0, options.size() - (options.endsWith("--") ? 1 : 0))
+                                + QStringList{"--text=" + QString::fromUtf8(text), "--", m_dir.at("text.png")});
+    QVERIFY2(fromText.exitCode == status(ExitStatus::Ok), fromText.err.constData());
+    QCOMPARE(QImage(m_dir.at("text.png")), drawn);
+}
+
+void TestRasterlineCli::badOptions_data()
+{
+    // The arguments before the text file and the output file; what the one
+    // line on standard error must say.
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("message");
+    QTest::newRow("resolution 0") << QStringList{"--dpi=0"} << QByteArray("--dpi=0: the resolution must be");
+    QTest::newRow("resolution 10000") << QStringList{"--dpi=10000"} << QByteArray("--dpi=10000: the resolution");
+    QTest::newRow("resolution not a number") << QStringList{"--dpi=high"} << QByteArray("--dpi=high: ");
+    QTest::newRow("a colour that does not parse") << QStringList{"--foreground=ink"} << QByteArray("--foreground=ink: not a colour");
+    QTest::newRow("a short hex colour") << QStringList{"--background=#12345"} << QByteArray("--background=#12345: not a colour");
+    QTest::newRow("a negative margin") << QStringList{"--margin=-1"} << QByteArray("--margin=-1: the margin is");
+    QTest::newRow("five margins") << QStringList{"--margin=1 2 3 4 5"} << QByteArray("--margin=1 2 3 4 5: ");
+    QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
+    QTest::newRow("--text and two files") << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
+}
+
+void TestRasterlineCli::badOptions()
+{
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, message);
+    const QString in = write("bad.txt", "text\n");
+    const QStringList before = QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden);
+    const Result r = run(options + QStringList{in, m_dir.at("bad.png")});
+    QCOMPARE(r.exitCode, status(ExitStatus::BadOption));
+    QVERIFY2(r.err.startsWith("rasterline: " + message) && r.err.count('\n') == 1, r.err.constData());
+    QVERIFY(r.out.isEmpty());
+    QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), before);  // nothing written
 }
 
 void TestRasterlineCli::helpAndVersion()

@@ -1,0 +1,256 @@
+#include "renderer/Options.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace rasterline {
+
+namespace {
+
+// Reads a plain decimal number (no sign, no exponent, no "nan" or "inf").
+std::optional<double> parseNumber(std::string_view text)
+{
+    if (text.empty() || text.size() > 32)
+        return std::nullopt;
+    bool digits = false, point = false;
+    for (const char c : text) {
+        if (c >= '0' && c <= '9')
+            digits = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            return std::nullopt;
+    }
+    if (!digits)
+        return std::nullopt;
+    return std::strtod(std::string(text).c_str(), nullptr);
+}
+
+bool setDpi(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<double> dpi = parseNumber(value);
+    if (!dpi || *dpi != std::floor(*dpi) || *dpi < 1 || *dpi > 2400) {
+        why = "the resolution must be a whole number of dots per inch from 1 to 2400";
+        return false;
+    }
+    run.options.dpi = *dpi;
+    return true;
+}
+
+bool setForeground(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<Colour> colour = parseColour(value);
+    if (!colour) {
+        why = "not a colour (a name, #rrggbb, #rrggbbaa or transparent)";
+        return false;
+    }
+    run.options.foreground = *colour;
+    return true;
+}
+
+bool setBackground(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<Colour> colour = parseColour(value);
+    if (!colour) {
+        why = "not a colour (a name, #rrggbb, #rrggbbaa or transparent)";
+        return false;
+    }
+    run.options.background = *colour;
+    return true;
+}
+
+// One to four numbers of pixels, as CSS gives a margin: all sides; top and
+// bottom, left and right; top, left and right, bottom; top, right, bottom,
+// left.
+bool setMargin(const std::string &value, Invocation &run, std::string &why)
+{
+    why = "the margin is one to four numbers of pixels from 0 to 10000, in CSS order";
+    std::vector<double> sides;
+    std::size_t at = 0;
+    while (at < value.size()) {
+        const std::size_t end = value.find_first_of(" ,", at);
+        const std::string_view part(value.data() + at, (end == std::string::npos ? value.size() : end) - at);
+        at = end == std::string::npos ? value.size() : end + 1;
+        if (part.empty())
+            continue;
+        const std::optional<double> px = parseNumber(part);
+        if (!px || *px > 10000 || sides.size() == 4)
+            return false;
+        sides.push_back(*px);
+    }
+    Margins m;
+    switch (sides.size()) {
+    case 1:
+        m = {sides[0], sides[0], sides[0], sides[0]};
+        break;
+    case 2:
+        m = {sides[0], sides[1], sides[0], sides[1]};
+        break;
+    case 3:
+        m = {sides[0], sides[1], sides[2], sides[1]};
+        break;
+    case 4:
+        m = {sides[0], sides[1], sides[2], sides[3]};
+        break;
+    default:
+        return false;
+    }
+    run.options.margins = m;
+    why.clear();
+    return true;
+}
+
+bool setText(const std::string &value, Invocation &run, std::string &)
+{
+    run.text = value;
+    return true;
+}
+
+// The options: name, what its value is, its help, and what it sets.
+struct Option {
+    const char *name;
+    const char *value;
+    const char *help;
+    bool (*set)(const std::string &value, Invocation &run, std::string &why);
+};
+
+constexpr Option kOptions[] = {
+    {"dpi", "N", "resolution in dots per inch (96); the size in pixels follows", &setDpi},
+    {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
+    {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
+    {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
+    {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
+};
+
+const Option *findOption(std::string_view name)
+{
+    for (const Option &o : kOptions)
+        if (name == o.name)
+            return &o;
+    return nullptr;
+}
+
+Invocation bad(std::string error)
+{
+    Invocation run;
+    run.kind = Invocation::Kind::Bad;
+    run.error = std::move(error);
+    return run;
+}
+
+} // namespace
+
+std::optional<Colour> parseColour(const std::string &text)
+{
+    struct Named {
+        const char *name;
+        Colour colour;
+    };
+    static constexpr Named kNames[] = {
+        {"black", {0, 0, 0, 255}},        {"white", {255, 255, 255, 255}},  {"red", {255, 0, 0, 255}},
+        {"lime", {0, 255, 0, 255}},       {"green", {0, 128, 0, 255}},      {"blue", {0, 0, 255, 255}},
+        {"yellow", {255, 255, 0, 255}},   {"cyan", {0, 255, 255, 255}},     {"aqua", {0, 255, 255, 255}},
+        {"magenta", {255, 0, 255, 255}},  {"fuchsia", {255, 0, 255, 255}},  {"gray", {128, 128, 128, 255}},
+        {"grey", {128, 128, 128, 255}},   {"silver", {192, 192, 192, 255}}, {"maroon", {128, 0, 0, 255}},
+        {"olive", {128, 128, 0, 255}},    {"navy", {0, 0, 128, 255}},       {"purple", {128, 0, 128, 255}},
+        {"teal", {0, 128, 128, 255}},     {"orange", {255, 165, 0, 255}},   {"transparent", {0, 0, 0, 0}},
+    };
+    std::string lower;
+    for (const char c : text)
+        lower += char(std::tolower(static_cast<unsigned char>(c)));
+    for (const Named &n : kNames)
+        if (lower == n.name)
+            return n.colour;
+    if ((lower.size() != 7 && lower.size() != 9) || lower[0] != '#')
+        return std::nullopt;
+    std::uint8_t bytes[4] = {0, 0, 0, 255};
+    for (std::size_t i = 1; i < lower.size(); i += 2) {
+        unsigned v = 0;
+        for (const char c : {lower[i], lower[i + 1]}) {
+            if (c >= '0' && c <= '9')
+                v = v * 16 + unsigned(c - '0');
+            else if (c >= 'a' && c <= 'f')
+                v = v * 16 + unsigned(c - 'a' + 10);
+            else
+                return std::nullopt;
+        }
+        bytes[i / 2] = static_cast<std::uint8_t>(v);
+    }
+    return Colour{bytes[0], bytes[1], bytes[2], bytes[3]};
+}
+
+std::string optionsHelp()
+{
+    std::string text;
+    for (const Option &o : kOptions) {
+        std::string left = std::string("  --") + o.name + "=" + o.value;
+        left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
+        text += left + o.help + "\n";
+    }
+    return text;
+}
+
+Invocation parseInvocation(const std::vector<std::string> &arguments)
+{
+    Invocation run;
+    if (arguments.size() == 1 && (arguments[0] == "--help" || arguments[0] == "--version")) {
+        run.kind = arguments[0] == "--help" ? Invocation::Kind::Help : Invocation::Kind::Version;
+        return run;
+    }
+    // The program's own call: nothing in it is an option.
+    if (arguments.empty() || arguments[0].rfind("--", 0) != 0) {
+        if (arguments.size() < 2)
+            return run;  // the usage
+        run.kind = Invocation::Kind::Convert;
+        run.input = arguments[0];
+        run.output = arguments[1];
+        return run;
+    }
+    std::vector<std::string> files;
+    bool options = true;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string &a = arguments[i];
+        if (!options || a.rfind("--", 0) != 0) {
+            files.push_back(a);
+            continue;
+        }
+        if (a == "--") {
+            options = false;
+            continue;
+        }
+        if (a == "--help" || a == "--version") {
+            run.kind = a == "--help" ? Invocation::Kind::Help : Invocation::Kind::Version;
+            return run;
+        }
+        const std::size_t equals = a.find('=');
+        const std::string name = a.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const Option *option = findOption(name);
+        if (!option)
+            return bad("unknown option " + a);
+        std::string value;
+        if (equals != std::string::npos)
+            value = a.substr(equals + 1);
+        else if (i + 1 < arguments.size())
+            value = arguments[++i];
+        else
+            return bad("--" + name + " needs a value (" + option->value + ")");
+        std::string why;
+        if (!option->set(value, run, why))
+            return bad("--" + name + "=" + value + ": " + why);
+    }
+    const std::size_t wanted = run.text ? 1 : 2;
+    if (files.size() != wanted)
+        return bad(run.text ? "with --text, name exactly one file: the output file"
+                            : "name exactly two files after the options: the text file and the output file");
+    run.kind = Invocation::Kind::Convert;
+    if (!run.text)
+        run.input = files[0];
+    run.output = files.back();
+    return run;
+}
+
+} // namespace rasterline

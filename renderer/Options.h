@@ -1,0 +1,40 @@
+#pragma once
+
+#include "renderer/RenderOptions.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace rasterline {
+
+// What one command line asks of the converter.
+//
+// The two-argument form is the program's own call and never changes:
+// whenever the first argument does not begin with "--", the first two
+// arguments are the text file and the output file and any further ones are
+// ignored. A lone --help or --version prints the help or the version. A
+// first argument that begins with "--" starts the options: each option is
+// "--name=value" (or "--name value"), "--" ends them, and what follows them
+// is the text file and the output file (only the output file with --text).
+// A file whose name begins with "--" is named after "--", or as "./--name".
+struct Invocation {
+    enum class Kind { Convert, Usage, Help, Version, Bad };
+    Kind kind = Kind::Usage;
+    RenderOptions options;
+    std::optional<std::string> text;  // --text: drawn instead of a file
+    std::string input;
+    std::string output;
+    std::string error;  // for Bad: what is wrong, naming the option and its value
+};
+
+Invocation parseInvocation(const std::vector<std::string> &arguments);
+
+// The options' lines of the help, from the same table the parser uses.
+std::string optionsHelp();
+
+// A colour by name ("black", "white", ...), "#rrggbb", "#rrggbbaa" or
+// "transparent"; none when the text is none of these.
+std::optional<Colour> parseColour(const std::string &text);
+
+} // namespace rasterline

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+namespace rasterline {
+
+// A colour with its opacity, 8 bits each.
+struct Colour {
+    std::uint8_t r = 0, g = 0, b = 0, a = 255;
+    bool operator==(const Colour &) const = default;
+};
+
+// Room around the text, in pixels, in CSS order.
+struct Margins {
+    double top = 0, right = 0, bottom = 0, left = 0;
+};
+
+// What a conversion may be told to do differently: one struct that travels
+// from the command line into the drawing. The defaults are the picture of
+// the two-argument call: 10 points at 96 dpi, black on opaque white, one
+// sixth of an em on the left and right.
+struct RenderOptions {
+    static constexpr double kPointSize = 10.0;
+    static constexpr double kDpi = 96.0;
+
+    double pointSize = kPointSize;
+    double dpi = kDpi;
+    Colour foreground = {0, 0, 0, 255};
+    Colour background = {255, 255, 255, 255};
+    std::optional<Margins> margins;  // none: the default room
+
+    // The pixels per em the size and resolution give.
+    double ppem() const { return pointSize * dpi / 72.0; }
+    // The room around the text: the margins given, else one sixth of an em
+    // on the left and right.
+    Margins room() const
+    {
+        if (margins)
+            return *margins;
+        const double side = ppem() / 6.0;
+        return {0, side, 0, side};
+    }
+};
+
+} // namespace rasterline
