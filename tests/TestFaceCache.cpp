@@ -23,6 +23,7 @@ class TestFaceCache : public QObject {
 private slots:
     void init();
     void rememberedWhileNothingChanges();
+    void entryServesOnlyItsSizeAndResolution();
     void changesMakeItUnused_data();
     void changesMakeItUnused();
     void damagedCacheIsIgnored_data();
@@ -100,6 +101,23 @@ void TestFaceCache::rememberedWhileNothingChanges()
     QVERIFY(!loaded->fallbacks.at(0x10FFFF));
     // The entry was written whole, with no temporary file left beside it.
     QCOMPARE(QDir(at("cache/glyphpress")).entryList(QDir::Files | QDir::Hidden), QStringList({"rasterline-face"}));
+}
+
+void TestFaceCache::entryServesOnlyItsSizeAndResolution()
+{
+    // An entry made for another resolution is no entry for the defaults,
+    // and the reverse; the defaults keep the key they always had.
+    write("fonts/face.ttf", "face");
+    const std::vector<std::string> deps{at("fonts/face.ttf").toStdString()};
+    const FaceCache plain(FaceCache::defaultPath());
+    const FaceCache larger(FaceCache::defaultPath(), "size=10\tdpi=192\t");
+    QCOMPARE(plain.key(), FaceCache::environmentKey());
+    QVERIFY(larger.store(entryFor(at("fonts/face.ttf"), 0, deps)));
+    QVERIFY(larger.load());
+    QVERIFY(!plain.load());
+    QVERIFY(plain.store(entryFor(at("fonts/face.ttf"), 0, deps)));
+    QVERIFY(plain.load());
+    QVERIFY(!larger.load());
 }
 
 void TestFaceCache::changesMakeItUnused_data()
