@@ -139,9 +139,13 @@ std::optional<Failure> convertBytes(std::string bytes, const std::string &output
                                     const RenderOptions &options)
 {
     const std::string text = decodeToUtf8(std::move(bytes));
-    FontSet fonts(options.pointSize, options.dpi);
-    if (!fonts.open())
+    FontSet fonts(options);
+    if (!fonts.open()) {
+        if (fonts.familyMissing())
+            return Failure{ExitStatus::BadOption, "no installed face has that family", 0,
+                           "--font=" + options.fontDescription};
         return Failure{ExitStatus::NoFont, "no usable font face found by fontconfig", 0};
+    }
     ImageSize size;
     if (auto f = imageSizeFor(text, fonts, size, options))
         return f;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace rasterline {
 
 // Exit statuses of the converter. Shown by "rasterline --help" and documented
@@ -25,6 +27,7 @@ struct Failure {
     ExitStatus status;
     const char *what;
     int sysErrno = 0;
+    std::string subject = std::string();  // what it is about, printed before what (an option and its value)
 };
 
 } // namespace rasterline

@@ -29,14 +29,15 @@ bool isFixedPitch(FcPattern *p)
     return spacing == FC_MONO || spacing == FC_CHARCELL;
 }
 
-FcPattern *matchFamily(const char *family, double pointSize, double dpi)
+FcPattern *matchFamily(const char *family, double pointSize, double dpi, int weight = FC_WEIGHT_REGULAR,
+                       int slant = FC_SLANT_ROMAN)
 {
     FcPattern *pat = FcPatternCreate();
     FcPatternAddString(pat, FC_FAMILY, reinterpret_cast<const FcChar8 *>(family));
     FcPatternAddDouble(pat, FC_SIZE, pointSize);
     FcPatternAddDouble(pat, FC_DPI, dpi);
-    FcPatternAddInteger(pat, FC_WEIGHT, FC_WEIGHT_REGULAR);
-    FcPatternAddInteger(pat, FC_SLANT, FC_SLANT_ROMAN);
+    FcPatternAddInteger(pat, FC_WEIGHT, weight);
+    FcPatternAddInteger(pat, FC_SLANT, slant);
     FcConfigSubstitute(nullptr, pat, FcMatchPattern);
     FcDefaultSubstitute(pat);
     FcResult result;
@@ -49,22 +50,42 @@ FcPattern *matchFamily(const char *family, double pointSize, double dpi)
 
 namespace {
 
-// The face cache's variant for a size and resolution: none for the defaults,
-// so the two-argument call keeps its entry.
-std::string cacheVariant(double pointSize, double dpi)
+// The face cache's variant for what the options ask: none for the
+// defaults, so the two-argument call keeps its entry.
+std::string cacheVariant(const RenderOptions &o)
 {
-    if (pointSize == FontSet::kPointSize && dpi == FontSet::kDpi)
+    const RenderOptions standard;
+    if (o.pointSize == standard.pointSize && o.dpi == standard.dpi && o.family.empty() && o.weight == standard.weight
+        && o.slant == standard.slant)
         return std::string();
-    char text[64];
-    std::snprintf(text, sizeof text, "size=%.17g\tdpi=%.17g\t", pointSize, dpi);
-    return text;
+    char text[96];
+    std::snprintf(text, sizeof text, "size=%.17g\tdpi=%.17g\tweight=%d\tslant=%d\tfamily=", o.pointSize, o.dpi,
+                  o.weight, o.slant);
+    return text + o.family + "\t";
+}
+
+// Whether a match is of the family asked for, or the family is one of
+// fontconfig's generic names, which every match answers.
+bool isOfFamily(FcPattern *match, const std::string &family)
+{
+    static constexpr const char *kGeneric[] = {"monospace", "mono",    "sans-serif", "sans",
+                                               "serif",     "cursive", "fantasy",    "system-ui"};
+    for (const char *g : kGeneric)
+        if (FcStrCmpIgnoreCase(reinterpret_cast<const FcChar8 *>(g), reinterpret_cast<const FcChar8 *>(family.c_str()))
+            == 0)
+            return true;
+    FcChar8 *name = nullptr;
+    for (int i = 0; FcPatternGetString(match, FC_FAMILY, i, &name) == FcResultMatch; ++i)
+        if (FcStrCmpIgnoreCase(name, reinterpret_cast<const FcChar8 *>(family.c_str())) == 0)
+            return true;
+    return false;
 }
 
 } // namespace
 
-FontSet::FontSet(double pointSize, double dpi)
-    : m_pointSize(pointSize), m_dpi(dpi), m_cacheFile(FaceCache::defaultPath(), cacheVariant(pointSize, dpi)),
-      m_lowChars(kLowCharLimit)
+FontSet::FontSet(const RenderOptions &options)
+    : m_pointSize(options.pointSize), m_dpi(options.dpi), m_family(options.family), m_weight(options.weight),
+      m_slant(options.slant), m_cacheFile(FaceCache::defaultPath(), cacheVariant(options)), m_lowChars(kLowCharLimit)
 {
 }
 
@@ -123,6 +144,17 @@ bool FontSet::resolveWithFontconfig()
         return true;
     if (!FcInit())
         return false;
+    if (!m_family.empty()) {
+        // The face the user named: another family in its place is no answer.
+        FcPattern *match = matchFamily(m_family.c_str(), m_pointSize, m_dpi, m_weight, m_slant);
+        if (match && !isOfFamily(match, m_family)) {
+            FcPatternDestroy(match);
+            match = nullptr;
+            m_familyMissing = true;
+        }
+        m_pattern = match;
+        return m_pattern != nullptr;
+    }
     FcPattern *match = matchFamily("Lucida Console", m_pointSize, m_dpi);
     if (!match || !isFixedPitch(match)) {
         if (match)

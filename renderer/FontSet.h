@@ -51,8 +51,9 @@ public:
     static constexpr double kPointSize = RenderOptions::kPointSize;
     static constexpr double kDpi = RenderOptions::kDpi;
 
-    // The face at pointSize points on a device of dpi dots per inch.
-    explicit FontSet(double pointSize = kPointSize, double dpi = kDpi);
+    // The face the options ask for (family, weight, slant), at their size
+    // and resolution.
+    explicit FontSet(const RenderOptions &options = RenderOptions());
     ~FontSet();
     FontSet(const FontSet &) = delete;
     FontSet &operator=(const FontSet &) = delete;
@@ -62,6 +63,8 @@ public:
     // depends on has changed; fontconfig is then loaded only when a
     // character needs a fallback face.
     bool open();
+    // After a failed open(): the family asked for is not installed.
+    bool familyMissing() const { return m_familyMissing; }
     // Whether open() took the face from the cache.
     bool openedFromCache() const { return m_fromCache; }
     // Writes the fallback faces found through fontconfig in this run into
@@ -114,6 +117,10 @@ private:
     bool m_fromCache = false;
     double m_pointSize;
     double m_dpi;
+    std::string m_family;
+    int m_weight;
+    int m_slant;
+    bool m_familyMissing = false;
     FaceCache m_cacheFile;
     std::optional<CacheEntry> m_cache;  // what the cache file holds, or will
     bool m_cacheChanged = false;

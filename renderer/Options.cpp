@@ -104,6 +104,75 @@ bool setMargin(const std::string &value, Invocation &run, std::string &why)
     return true;
 }
 
+// A face as Pango writes one: a family, then style words, then a size in
+// points, each part optional ("DejaVu Sans Mono Bold 12", "Monospace 9",
+// "Bold", "14").
+bool setFont(const std::string &value, Invocation &run, std::string &why)
+{
+    struct Style {
+        const char *word;
+        int weight;  // fontconfig's, or -1
+        int slant;   // fontconfig's, or -1
+    };
+    static constexpr Style kStyles[] = {
+        {"thin", 0, -1},        {"ultralight", 40, -1}, {"extralight", 40, -1}, {"light", 50, -1},
+        {"book", 75, -1},       {"regular", 80, -1},    {"normal", 80, -1},     {"medium", 100, -1},
+        {"semibold", 180, -1},  {"semi-bold", 180, -1}, {"demibold", 180, -1},  {"bold", 200, -1},
+        {"extrabold", 205, -1}, {"ultrabold", 205, -1}, {"heavy", 210, -1},     {"black", 210, -1},
+        {"roman", -1, 0},       {"italic", -1, 100},    {"oblique", -1, 110},
+    };
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < value.size();) {
+        const std::size_t end = value.find(' ', at);
+        const std::string word = value.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!word.empty())
+            words.push_back(word);
+        at = end == std::string::npos ? value.size() : end + 1;
+    }
+    RenderOptions &o = run.options;
+    if (!words.empty()) {
+        if (const std::optional<double> size = parseNumber(words.back())) {
+            if (*size <= 0 || *size > 1000) {
+                why = "the size must be more than 0 and at most 1000 points";
+                return false;
+            }
+            o.pointSize = *size;
+            words.pop_back();
+        }
+    }
+    while (!words.empty()) {
+        std::string lower;
+        for (const char c : words.back())
+            lower += char(std::tolower(static_cast<unsigned char>(c)));
+        const Style *style = nullptr;
+        for (const Style &s : kStyles)
+            if (lower == s.word)
+                style = &s;
+        if (!style)
+            break;
+        if (style->weight >= 0)
+            o.weight = style->weight;
+        if (style->slant >= 0)
+            o.slant = style->slant;
+        words.pop_back();
+    }
+    std::string family;
+    for (const std::string &w : words)
+        family += (family.empty() ? "" : " ") + w;
+    // A list of families: the first one.
+    if (const std::size_t comma = family.find(','); comma != std::string::npos)
+        family.resize(comma);
+    while (!family.empty() && family.back() == ' ')
+        family.pop_back();
+    o.family = family;
+    o.fontDescription = value;
+    if (value.find_first_not_of(' ') == std::string::npos) {
+        why = "name a face: a family, a style, a size in points";
+        return false;
+    }
+    return true;
+}
+
 bool setText(const std::string &value, Invocation &run, std::string &)
 {
     run.text = value;
@@ -119,6 +188,7 @@ struct Option {
 };
 
 constexpr Option kOptions[] = {
+    {"font", "DESC", "the face: family, style, size in points (\"DejaVu Sans Mono Bold 12\")", &setFont},
     {"dpi", "N", "resolution in dots per inch (96); the size in pixels follows", &setDpi},
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
