@@ -30,8 +30,8 @@ struct RenderOptions {
     // The face by family, as --font names it ("DejaVu Sans Mono"), with
     // fontconfig's weight and slant; an empty family is the standard face.
     std::string family;
-    int weight = 80;  // FC_WEIGHT_REGULAR
-    int slant = 0;    // FC_SLANT_ROMAN
+    int weight = 80;              // FC_WEIGHT_REGULAR
+    int slant = 0;                // FC_SLANT_ROMAN
     std::string fontDescription;  // the option's text, for messages
     Colour foreground = {0, 0, 0, 255};
     Colour background = {255, 255, 255, 255};

@@ -287,15 +287,16 @@ void TestRasterlineCli::optionEffects_data()
         QVERIFY(std::abs(o.height() - 2 * p.height()) <= 2);
     });
     QTest::newRow("--font: the standard face by name, 10 points: the plain picture")
-        << QStringList{"--font=DejaVu Sans Mono 10"} << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
-    QTest::newRow("--font: 20 points, twice the size") << QStringList{"--font", "DejaVu Sans Mono 20"}
-                                                       << CheckPicture([](const QImage &o, const QImage &p) {
-                                                              QVERIFY(std::abs(o.width() - 2 * p.width()) <= 2);
-                                                              QVERIFY(std::abs(o.height() - 2 * p.height()) <= 2);
-                                                          });
-    QTest::newRow("--font: a size alone keeps the face") << QStringList{"--font=5"} << CheckPicture([](const QImage &o, const QImage &p) {
-        QVERIFY(std::abs(2 * o.width() - p.width()) <= 2);
-    });
+        << QStringList{"--font=DejaVu Sans Mono 10"}
+        << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
+    QTest::newRow("--font: 20 points, twice the size")
+        << QStringList{"--font", "DejaVu Sans Mono 20"} << CheckPicture([](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - 2 * p.width()) <= 2);
+               QVERIFY(std::abs(o.height() - 2 * p.height()) <= 2);
+           });
+    QTest::newRow("--font: a size alone keeps the face")
+        << QStringList{"--font=5"}
+        << CheckPicture([](const QImage &o, const QImage &p) { QVERIFY(std::abs(2 * o.width() - p.width()) <= 2); });
     QTest::newRow("--foreground=red") << QStringList{"--foreground=red"} << CheckPicture([=](const QImage &o, const QImage &p) {
         QCOMPARE(o.size(), p.size());
         QCOMPARE(darkest(o), qRgba(255, 0, 0, 255));
@@ -382,9 +383,10 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("a short hex colour") << QStringList{"--background=#12345"} << QByteArray("--background=#12345: not a colour");
     QTest::newRow("a negative margin") << QStringList{"--margin=-1"} << QByteArray("--margin=-1: the margin is");
     QTest::newRow("five margins") << QStringList{"--margin=1 2 3 4 5"} << QByteArray("--margin=1 2 3 4 5: ");
-    QTest::newRow("a face that is not installed") << QStringList{"--font=Nonexistent Face 10"}
-                                                  << QByteArray("--font=Nonexistent Face 10: no installed face");
-    QTest::newRow("a size of 0 points") << QStringList{"--font=DejaVu Sans Mono 0"} << QByteArray("--font=DejaVu Sans Mono 0: the size");
+    QTest::newRow("a face that is not installed")
+        << QStringList{"--font=Nonexistent Face 10"} << QByteArray("--font=Nonexistent Face 10: no installed face");
+    QTest::newRow("a size of 0 points") << QStringList{"--font=DejaVu Sans Mono 0"}
+                                        << QByteArray("--font=DejaVu Sans Mono 0: the size");
     QTest::newRow("a size of 10,000 points") << QStringList{"--font=10000"} << QByteArray("--font=10000: the size");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
     QTest::newRow("--text and two files") << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
