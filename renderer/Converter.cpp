@@ -154,7 +154,7 @@ std::optional<Failure> convertBytes(std::string bytes, const std::string &output
     return failure;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath,
                                    const RenderOptions &options)
@@ -165,8 +165,7 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
     return convertBytes(std::move(bytes), outputPath, OriginUrlOf(inputPath.c_str()), options);
 }
 
-std::optional<Failure> convertText(const std::string &text, const std::string &outputPath,
-                                   const RenderOptions &options)
+std::optional<Failure> convertText(const std::string &text, const std::string &outputPath, const RenderOptions &options)
 {
     return convertBytes(text, outputPath, std::string(), options);
 }

@@ -9,11 +9,11 @@
 #include FT_ADVANCES_H
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <cstdio>
-#include <cstring>
 
 namespace rasterline {
 
@@ -81,7 +81,7 @@ bool isOfFamily(FcPattern *match, const std::string &family)
     return false;
 }
 
-} // namespace
+}  // namespace
 
 FontSet::FontSet(const RenderOptions &options)
     : m_pointSize(options.pointSize), m_dpi(options.dpi), m_family(options.family), m_weight(options.weight),
@@ -127,8 +127,10 @@ int FontSet::loadFace(const std::string &file, int index)
         ::munmap(data, size);
         return -1;
     }
-    if (!FT_IS_SCALABLE(ft) || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(m_pointSize * 64),
-                                                static_cast<FT_UInt>(m_dpi), static_cast<FT_UInt>(m_dpi)) != 0) {
+    if (!FT_IS_SCALABLE(ft)
+        || FT_Set_Char_Size(ft, 0, static_cast<FT_F26Dot6>(m_pointSize * 64), static_cast<FT_UInt>(m_dpi),
+                            static_cast<FT_UInt>(m_dpi))
+               != 0) {
         FT_Done_Face(ft);
         ::munmap(data, size);
         return -1;

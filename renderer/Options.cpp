@@ -212,7 +212,7 @@ Invocation bad(std::string error)
     return run;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Colour> parseColour(const std::string &text)
 {
@@ -221,13 +221,13 @@ std::optional<Colour> parseColour(const std::string &text)
         Colour colour;
     };
     static constexpr Named kNames[] = {
-        {"black", {0, 0, 0, 255}},        {"white", {255, 255, 255, 255}},  {"red", {255, 0, 0, 255}},
-        {"lime", {0, 255, 0, 255}},       {"green", {0, 128, 0, 255}},      {"blue", {0, 0, 255, 255}},
-        {"yellow", {255, 255, 0, 255}},   {"cyan", {0, 255, 255, 255}},     {"aqua", {0, 255, 255, 255}},
-        {"magenta", {255, 0, 255, 255}},  {"fuchsia", {255, 0, 255, 255}},  {"gray", {128, 128, 128, 255}},
-        {"grey", {128, 128, 128, 255}},   {"silver", {192, 192, 192, 255}}, {"maroon", {128, 0, 0, 255}},
-        {"olive", {128, 128, 0, 255}},    {"navy", {0, 0, 128, 255}},       {"purple", {128, 0, 128, 255}},
-        {"teal", {0, 128, 128, 255}},     {"orange", {255, 165, 0, 255}},   {"transparent", {0, 0, 0, 0}},
+        {"black", {0, 0, 0, 255}},       {"white", {255, 255, 255, 255}},  {"red", {255, 0, 0, 255}},
+        {"lime", {0, 255, 0, 255}},      {"green", {0, 128, 0, 255}},      {"blue", {0, 0, 255, 255}},
+        {"yellow", {255, 255, 0, 255}},  {"cyan", {0, 255, 255, 255}},     {"aqua", {0, 255, 255, 255}},
+        {"magenta", {255, 0, 255, 255}}, {"fuchsia", {255, 0, 255, 255}},  {"gray", {128, 128, 128, 255}},
+        {"grey", {128, 128, 128, 255}},  {"silver", {192, 192, 192, 255}}, {"maroon", {128, 0, 0, 255}},
+        {"olive", {128, 128, 0, 255}},   {"navy", {0, 0, 128, 255}},       {"purple", {128, 0, 128, 255}},
+        {"teal", {0, 128, 128, 255}},    {"orange", {255, 165, 0, 255}},   {"transparent", {0, 0, 0, 0}},
     };
     std::string lower;
     for (const char c : text)
@@ -323,4 +323,4 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
     return run;
 }
 
-} // namespace rasterline
+}  // namespace rasterline

@@ -37,4 +37,4 @@ std::string optionsHelp();
 // "transparent"; none when the text is none of these.
 std::optional<Colour> parseColour(const std::string &text);
 
-} // namespace rasterline
+}  // namespace rasterline

@@ -2,12 +2,12 @@
 
 #include "renderer/RenderOptions.h"
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
-#include <array>
 #include <thread>
 #include <vector>
 

@@ -50,4 +50,4 @@ struct RenderOptions {
     }
 };
 
-} // namespace rasterline
+}  // namespace rasterline

@@ -12,9 +12,9 @@
 #include <cstring>
 #include <new>
 #include <string>
-#include <vector>
 #include <sys/prctl.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 

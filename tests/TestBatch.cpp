@@ -800,8 +800,9 @@ void TestBatch::convertersAtOnceAndTheirThreads()
     WindowFixture fx;
     Form1 &f = fx.start();
     f.batch().setConverterSource([] {
-        return QByteArray("#!/bin/sh\nprintf '%s' \"${RASTERLINE_THREADS-unset}\" > \"$2.threads\"\nexec \"" RASTERLINE_PATH
-                          "\" \"$1\" \"$2\"\n");
+        return QByteArray(
+            "#!/bin/sh\nprintf '%s' \"${RASTERLINE_THREADS-unset}\" > \"$2.threads\"\nexec \"" RASTERLINE_PATH
+            "\" \"$1\" \"$2\"\n");
     });
     ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("in/a.txt", "a\n"));

@@ -162,9 +162,9 @@ void TestInstall::commandLineOfBothPrograms_data()
                                        << QByteArray("Usage: rasterline <text_file> <output_file>\n") << QByteArray();
     QTest::newRow("rasterline --version") << "rasterline" << QStringList{"--version"} << 0
                                           << QByteArray("rasterline " GLYPHPRESS_VERSION "\n") << QByteArray();
-    QTest::newRow("rasterline, another lone argument") << "rasterline" << QStringList{"input.txt"} << 0
-                                                      << QByteArray("Usage: rasterline <text_file> <output_file>\n")
-                                                      << QByteArray();
+    QTest::newRow("rasterline, another lone argument")
+        << "rasterline" << QStringList{"input.txt"} << 0 << QByteArray("Usage: rasterline <text_file> <output_file>\n")
+        << QByteArray();
     QTest::newRow("rasterline, an unknown option") << "rasterline" << QStringList{"--frobnicate"} << 7 << QByteArray()
                                                    << QByteArray("rasterline: unknown option --frobnicate\n");
 }

@@ -200,10 +200,11 @@ void TestRasterlineCli::helpAndVersion_data()
     QTest::newRow("version") << QStringList{"--version"} << status(ExitStatus::Ok) << QByteArray("rasterline " GLYPHPRESS_VERSION "\n");
     // A first argument that begins with "--" starts the options, so "--help"
     // is the help there too; after "--" it is a file name like any other.
-    QTest::newRow("help among other arguments") << QStringList{"--help", "out.png"} << status(ExitStatus::Ok)
-                                                << QByteArray("Usage: rasterline <text_file> <output_file>\nDraws the text");
-    QTest::newRow("help as a file name, after --") << QStringList{"--", "--help", "out.png"}
-                                                   << status(ExitStatus::InputUnreadable) << QByteArray();
+    QTest::newRow("help among other arguments")
+        << QStringList{"--help", "out.png"} << status(ExitStatus::Ok)
+        << QByteArray("Usage: rasterline <text_file> <output_file>\nDraws the text");
+    QTest::newRow("help as a file name, after --")
+        << QStringList{"--", "--help", "out.png"} << status(ExitStatus::InputUnreadable) << QByteArray();
 }
 
 void TestRasterlineCli::unwritableStandardOutputFails_data()
@@ -282,10 +283,11 @@ void TestRasterlineCli::optionEffects_data()
                     best = img.pixel(x, y);
         return best;
     };
-    QTest::newRow("--dpi=192: twice the size") << QStringList{"--dpi=192"} << CheckPicture([](const QImage &o, const QImage &p) {
-        QVERIFY(std::abs(o.width() - 2 * p.width()) <= 2);
-        QVERIFY(std::abs(o.height() - 2 * p.height()) <= 2);
-    });
+    QTest::newRow("--dpi=192: twice the size")
+        << QStringList{"--dpi=192"} << CheckPicture([](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - 2 * p.width()) <= 2);
+               QVERIFY(std::abs(o.height() - 2 * p.height()) <= 2);
+           });
     QTest::newRow("--font: the standard face by name, 10 points: the plain picture")
         << QStringList{"--font=DejaVu Sans Mono 10"}
         << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
@@ -297,13 +299,15 @@ void TestRasterlineCli::optionEffects_data()
     QTest::newRow("--font: a size alone keeps the face")
         << QStringList{"--font=5"}
         << CheckPicture([](const QImage &o, const QImage &p) { QVERIFY(std::abs(2 * o.width() - p.width()) <= 2); });
-    QTest::newRow("--foreground=red") << QStringList{"--foreground=red"} << CheckPicture([=](const QImage &o, const QImage &p) {
-        QCOMPARE(o.size(), p.size());
-        QCOMPARE(darkest(o), qRgba(255, 0, 0, 255));
-        QCOMPARE(o.pixel(0, 0), qRgba(255, 255, 255, 255));
-    });
+    QTest::newRow("--foreground=red") << QStringList{"--foreground=red"}
+                                      << CheckPicture([=](const QImage &o, const QImage &p) {
+                                             QCOMPARE(o.size(), p.size());
+                                             QCOMPARE(darkest(o), qRgba(255, 0, 0, 255));
+                                             QCOMPARE(o.pixel(0, 0), qRgba(255, 255, 255, 255));
+                                         });
     QTest::newRow("--background=#000080 --foreground=#ffff00")
-        << QStringList{"--background=#000080", "--foreground", "#ffff00"} << CheckPicture([](const QImage &o, const QImage &p) {
+        << QStringList{"--background=#000080", "--foreground", "#ffff00"}
+        << CheckPicture([](const QImage &o, const QImage &p) {
                QCOMPARE(o.size(), p.size());
                QCOMPARE(o.pixel(0, 0), qRgba(0, 0, 128, 255));
                bool yellow = false;
@@ -312,42 +316,43 @@ void TestRasterlineCli::optionEffects_data()
                        yellow = o.pixel(x, y) == qRgba(255, 255, 0, 255);
                QVERIFY(yellow);
            });
-    QTest::newRow("--background=transparent") << QStringList{"--background=transparent"}
-                                              << CheckPicture([](const QImage &o, const QImage &p) {
-                                                     QCOMPARE(o.size(), p.size());
-                                                     QVERIFY(o.hasAlphaChannel());
-                                                     QCOMPARE(qAlpha(o.pixel(0, 0)), 0);
-                                                     // Ink keeps the text's colour; its coverage is the opacity.
-                                                     for (int y = 0; y < o.height(); ++y)
-                                                         for (int x = 0; x < o.width(); ++x) {
-                                                             const QRgb c = o.pixel(x, y);
-                                                             if (qAlpha(c) > 0)
-                                                                 QCOMPARE(qRed(c) + qGreen(c) + qBlue(c), 0);
-                                                             QCOMPARE(qAlpha(c), 255 - qRed(p.pixel(x, y)));
-                                                         }
-                                                 });
-    QTest::newRow("--margin=10: all sides") << QStringList{"--margin=10"} << CheckPicture([=](const QImage &o, const QImage &p) {
-        QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 20)) <= 1);
-        QCOMPARE(o.height(), p.height() + 20);
-        for (int y = 0; y < 10; ++y)
-            for (int x = 0; x < o.width(); ++x)
-                QCOMPARE(o.pixel(x, y), qRgba(255, 255, 255, 255));
-        for (int y = 0; y < o.height(); ++y)
-            for (int x = 0; x < 8; ++x)
-                QCOMPARE(o.pixel(x, y), qRgba(255, 255, 255, 255));
-    });
-    QTest::newRow("--margin=1,2,3,4: CSS order") << QStringList{"--margin=1,2,3,4"} << CheckPicture([=](const QImage &o, const QImage &p) {
-        QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 6)) <= 1);
-        QCOMPARE(o.height(), p.height() + 4);
-    });
+    QTest::newRow("--background=transparent")
+        << QStringList{"--background=transparent"} << CheckPicture([](const QImage &o, const QImage &p) {
+               QCOMPARE(o.size(), p.size());
+               QVERIFY(o.hasAlphaChannel());
+               QCOMPARE(qAlpha(o.pixel(0, 0)), 0);
+               // Ink keeps the text's colour; its coverage is the opacity.
+               for (int y = 0; y < o.height(); ++y)
+                   for (int x = 0; x < o.width(); ++x) {
+                       const QRgb c = o.pixel(x, y);
+                       if (qAlpha(c) > 0)
+                           QCOMPARE(qRed(c) + qGreen(c) + qBlue(c), 0);
+                       QCOMPARE(qAlpha(c), 255 - qRed(p.pixel(x, y)));
+                   }
+           });
+    QTest::newRow("--margin=10: all sides")
+        << QStringList{"--margin=10"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 20)) <= 1);
+               QCOMPARE(o.height(), p.height() + 20);
+               for (int y = 0; y < 10; ++y)
+                   for (int x = 0; x < o.width(); ++x)
+                       QCOMPARE(o.pixel(x, y), qRgba(255, 255, 255, 255));
+               for (int y = 0; y < o.height(); ++y)
+                   for (int x = 0; x < 8; ++x)
+                       QCOMPARE(o.pixel(x, y), qRgba(255, 255, 255, 255));
+           });
+    QTest::newRow("--margin=1,2,3,4: CSS order")
+        << QStringList{"--margin=1,2,3,4"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 6)) <= 1);
+               QCOMPARE(o.height(), p.height() + 4);
+           });
     QTest::newRow("--margin='3 5': top and bottom, then the sides")
         << QStringList{"--margin=3 5"} << CheckPicture([=](const QImage &o, const QImage &p) {
                QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 10)) <= 1);
                QCOMPARE(o.height(), p.height() + 6);
            });
-    QTest::newRow("-- before the files: the plain picture") << QStringList{"--"} << CheckPicture([](const QImage &o, const QImage &p) {
-        QCOMPARE(o, p);
-    });
+    QTest::newRow("-- before the files: the plain picture")
+        << QStringList{"--"} << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
 }
 
 void TestRasterlineCli::optionEffects()
@@ -379,8 +384,10 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("resolution 0") << QStringList{"--dpi=0"} << QByteArray("--dpi=0: the resolution must be");
     QTest::newRow("resolution 10000") << QStringList{"--dpi=10000"} << QByteArray("--dpi=10000: the resolution");
     QTest::newRow("resolution not a number") << QStringList{"--dpi=high"} << QByteArray("--dpi=high: ");
-    QTest::newRow("a colour that does not parse") << QStringList{"--foreground=ink"} << QByteArray("--foreground=ink: not a colour");
-    QTest::newRow("a short hex colour") << QStringList{"--background=#12345"} << QByteArray("--background=#12345: not a colour");
+    QTest::newRow("a colour that does not parse")
+        << QStringList{"--foreground=ink"} << QByteArray("--foreground=ink: not a colour");
+    QTest::newRow("a short hex colour") << QStringList{"--background=#12345"}
+                                        << QByteArray("--background=#12345: not a colour");
     QTest::newRow("a negative margin") << QStringList{"--margin=-1"} << QByteArray("--margin=-1: the margin is");
     QTest::newRow("five margins") << QStringList{"--margin=1 2 3 4 5"} << QByteArray("--margin=1 2 3 4 5: ");
     QTest::newRow("a face that is not installed")
@@ -389,7 +396,8 @@ void TestRasterlineCli::badOptions_data()
                                         << QByteArray("--font=DejaVu Sans Mono 0: the size");
     QTest::newRow("a size of 10,000 points") << QStringList{"--font=10000"} << QByteArray("--font=10000: the size");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
-    QTest::newRow("--text and two files") << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
+    QTest::newRow("--text and two files")
+        << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
 }
 
 void TestRasterlineCli::badOptions()
