@@ -99,7 +99,7 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     const std::uint32_t margin = static_cast<std::uint32_t>(std::ceil(lineHeight));
     const std::uint32_t flushRows = std::min(size.height, std::max<std::uint32_t>(16, 256 * 1024 / size.width));
     Canvas canvas(size.width, flushRows + 3 * margin + 2);
-    PngWriter png(out.fd(), size.width, size.height, options.foreground, options.background);
+    PngWriter png(out.fd(), size.width, size.height, options.foreground, options.background, options.grey);
     LineLayout layout(fonts, options.margins ? room.left : -1.0);
 
     auto flush = [&](std::uint32_t rows) {

@@ -173,6 +173,12 @@ bool setFont(const std::string &value, Invocation &run, std::string &why)
     return true;
 }
 
+bool setGrey(const std::string &, Invocation &run, std::string &)
+{
+    run.options.grey = true;
+    return true;
+}
+
 bool setText(const std::string &value, Invocation &run, std::string &)
 {
     run.text = value;
@@ -193,6 +199,8 @@ constexpr Option kOptions[] = {
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
     {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
+    {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only",
+     &setGrey},
     {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
 };
 
@@ -257,7 +265,7 @@ std::string optionsHelp()
 {
     std::string text;
     for (const Option &o : kOptions) {
-        std::string left = std::string("  --") + o.name + "=" + o.value;
+        std::string left = std::string("  --") + o.name + (o.value ? std::string("=") + o.value : std::string());
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
         text += left + o.help + "\n";
     }
@@ -302,15 +310,24 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         if (!option)
             return bad("unknown option " + a);
         std::string value;
-        if (equals != std::string::npos)
+        if (!option->value) {
+            if (equals != std::string::npos)
+                return bad("--" + name + " takes no value: " + a);
+        } else if (equals != std::string::npos) {
             value = a.substr(equals + 1);
-        else if (i + 1 < arguments.size())
+        } else if (i + 1 < arguments.size()) {
             value = arguments[++i];
-        else
+        } else {
             return bad("--" + name + " needs a value (" + option->value + ")");
+        }
         std::string why;
         if (!option->set(value, run, why))
             return bad("--" + name + "=" + value + ": " + why);
+    }
+    if (run.options.grey) {
+        auto isGrey = [](const Colour &c) { return c.a == 0 || (c.r == c.g && c.g == c.b); };
+        if (!isGrey(run.options.foreground) || !isGrey(run.options.background))
+            return bad("--grey: the text and background colours must be grey (equal red, green and blue)");
     }
     const std::size_t wanted = run.text ? 1 : 2;
     if (files.size() != wanted)

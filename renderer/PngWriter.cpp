@@ -45,8 +45,10 @@ struct PngWriter::Job {
     std::uint64_t rawLength = 0;
 };
 
-PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background)
+PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background,
+                     bool grey)
     : m_fd(fd), m_width(width), m_height(height),
+      m_bytesPerPixel(!grey ? 4 : background.a == 255 && foreground.a == 255 ? 1 : 2),
       m_rowsPerJob(static_cast<std::uint32_t>(std::max<std::size_t>(1, kCoveragePerJob / width)))
 {
     // Over a transparent background the ink's colour is the foreground's:
@@ -108,7 +110,7 @@ void PngWriter::compress(Job &job, Scratch &scratch)
 {
     std::vector<std::uint8_t> &raw = scratch.raw;
     std::unique_ptr<std::uint8_t[]> &levelBuf = scratch.levelBuf;
-    const std::size_t rowBytes = 1 + std::size_t(m_width) * 4;
+    const std::size_t rowBytes = 1 + std::size_t(m_width) * m_bytesPerPixel;
     raw.resize(rowBytes * job.rows);
     // Coverage c becomes the opaque grey (255 - c, 255 - c, 255 - c, 255).
     const auto &pixels = m_pixels;
@@ -116,8 +118,23 @@ void PngWriter::compress(Job &job, Scratch &scratch)
         const std::uint8_t *src = job.coverage.data() + std::size_t(y) * m_width;
         std::uint8_t *dst = raw.data() + y * rowBytes;
         *dst++ = 0;  // filter type None
-        for (std::uint32_t x = 0; x < m_width; ++x, dst += 4)
-            std::memcpy(dst, &pixels[src[x]], 4);
+        switch (m_bytesPerPixel) {
+        case 4:
+            for (std::uint32_t x = 0; x < m_width; ++x, dst += 4)
+                std::memcpy(dst, &pixels[src[x]], 4);
+            break;
+        case 2:  // grey and alpha: the red and alpha bytes of the RGBA pixel
+            for (std::uint32_t x = 0; x < m_width; ++x, dst += 2) {
+                std::uint8_t rgba[4];
+                std::memcpy(rgba, &pixels[src[x]], 4);
+                dst[0] = rgba[0];
+                dst[1] = rgba[3];
+            }
+            break;
+        default:  // grey: the red byte
+            for (std::uint32_t x = 0; x < m_width; ++x)
+                std::memcpy(dst++, &pixels[src[x]], 1);
+        }
     }
     job.rawLength = raw.size();
     job.adler = isal_adler32(1, raw.data(), raw.size());
@@ -269,7 +286,7 @@ bool PngWriter::addRows(const std::uint8_t *coverage, std::uint32_t rows)
         put32(ihdr, m_width);
         put32(ihdr + 4, m_height);
         ihdr[8] = 8;   // bits per channel
-        ihdr[9] = 6;   // RGBA
+        ihdr[9] = m_bytesPerPixel == 4 ? 6 : m_bytesPerPixel == 2 ? 4 : 0;  // RGBA, grey and alpha, grey
         ihdr[10] = 0;  // deflate
         ihdr[11] = 0;  // adaptive filtering (every row uses None)
         ihdr[12] = 0;  // not interlaced

@@ -24,8 +24,11 @@ public:
     // Ink is drawn in foreground over background (non-premultiplied RGBA;
     // over a transparent background the ink keeps the foreground's colour
     // and its coverage becomes the opacity).
+    // grey: an 8-bit greyscale PNG (grey and alpha unless both colours are
+    // opaque) for colours whose red, green and blue are equal (the caller
+    // checks).
     PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground = {0, 0, 0, 255},
-              Colour background = {255, 255, 255, 255});
+              Colour background = {255, 255, 255, 255}, bool grey = false);
     ~PngWriter();
     PngWriter(const PngWriter &) = delete;
     PngWriter &operator=(const PngWriter &) = delete;
@@ -74,6 +77,7 @@ private:
     int m_fd;
     std::uint32_t m_width;
     std::uint32_t m_height;
+    std::uint32_t m_bytesPerPixel;  // 4: RGBA, 2: grey and alpha, 1: grey
     std::uint32_t m_rowsPerJob;
     std::uint32_t m_rowsGiven = 0;
     std::uint32_t m_adler = 1;

@@ -36,6 +36,7 @@ struct RenderOptions {
     Colour foreground = {0, 0, 0, 255};
     Colour background = {255, 255, 255, 255};
     std::optional<Margins> margins;  // none: the default room
+    bool grey = false;               // an 8-bit greyscale PNG (both colours grey)
 
     // The pixels per em the size and resolution give.
     double ppem() const { return pointSize * dpi / 72.0; }

@@ -351,6 +351,20 @@ void TestRasterlineCli::optionEffects_data()
                QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 10)) <= 1);
                QCOMPARE(o.height(), p.height() + 6);
            });
+    QTest::newRow("--grey: the same picture, greyscale") << QStringList{"--grey"} << CheckPicture([](const QImage &o, const QImage &p) {
+        QCOMPARE(o, p);
+    });
+    QTest::newRow("--grey over transparent: grey and alpha")
+        << QStringList{"--grey", "--background=transparent", "--foreground=#404040"}
+        << CheckPicture([](const QImage &o, const QImage &p) {
+               QCOMPARE(o.size(), p.size());
+               for (int y = 0; y < o.height(); ++y)
+                   for (int x = 0; x < o.width(); ++x) {
+                       QCOMPARE(qAlpha(o.pixel(x, y)), 255 - qRed(p.pixel(x, y)));
+                       if (qAlpha(o.pixel(x, y)) > 0)
+                           QCOMPARE(qRed(o.pixel(x, y)), 0x40);
+                   }
+           });
     QTest::newRow("-- before the files: the plain picture")
         << QStringList{"--"} << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
 }
@@ -368,6 +382,12 @@ void TestRasterlineCli::optionEffects()
     const QImage drawn(m_dir.at("options.png"));
     QVERIFY(!plain.isNull() && !drawn.isNull());
     check(drawn.convertToFormat(QImage::Format_ARGB32), plain.convertToFormat(QImage::Format_ARGB32));
+    // The PNG's colour type: greyscale (0), grey and alpha (4), or RGBA (6).
+    QFile png(m_dir.at("options.png"));
+    QVERIFY(png.open(QIODevice::ReadOnly));
+    const QByteArray header = png.read(26);
+    const int colourType = options.contains("--grey") ? (options.contains("--background=transparent") ? 4 : 0) : 6;
+    QCOMPARE(int(header.at(25)), colourType);
     // --text draws a string as a file of those bytes is drawn.
     const Result fromText = run(options.mid(0, options.size() - (options.endsWith("--") ? 1 : 0))
                                 + QStringList{"--text=" + QString::fromUtf8(text), "--", m_dir.at("text.png")});
@@ -395,6 +415,9 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("a size of 0 points") << QStringList{"--font=DejaVu Sans Mono 0"}
                                         << QByteArray("--font=DejaVu Sans Mono 0: the size");
     QTest::newRow("a size of 10,000 points") << QStringList{"--font=10000"} << QByteArray("--font=10000: the size");
+    QTest::newRow("--grey with a colour") << QStringList{"--grey", "--foreground=red"}
+                                         << QByteArray("--grey: the text and background colours must be grey");
+    QTest::newRow("--grey with a value") << QStringList{"--grey=yes"} << QByteArray("--grey takes no value");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
     QTest::newRow("--text and two files")
         << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
