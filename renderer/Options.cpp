@@ -199,8 +199,7 @@ constexpr Option kOptions[] = {
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
     {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
-    {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only",
-     &setGrey},
+    {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only", &setGrey},
     {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
 };
 

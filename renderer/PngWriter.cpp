@@ -45,10 +45,10 @@ struct PngWriter::Job {
     std::uint64_t rawLength = 0;
 };
 
-PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background,
-                     bool grey)
-    : m_fd(fd), m_width(width), m_height(height),
-      m_bytesPerPixel(!grey ? 4 : background.a == 255 && foreground.a == 255 ? 1 : 2),
+PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background, bool grey)
+    : m_fd(fd), m_width(width), m_height(height), m_bytesPerPixel(!grey                                        ? 4
+                                                                  : background.a == 255 && foreground.a == 255 ? 1
+                                                                                                               : 2),
       m_rowsPerJob(static_cast<std::uint32_t>(std::max<std::size_t>(1, kCoveragePerJob / width)))
 {
     // Over a transparent background the ink's colour is the foreground's:

@@ -351,9 +351,8 @@ void TestRasterlineCli::optionEffects_data()
                QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 10)) <= 1);
                QCOMPARE(o.height(), p.height() + 6);
            });
-    QTest::newRow("--grey: the same picture, greyscale") << QStringList{"--grey"} << CheckPicture([](const QImage &o, const QImage &p) {
-        QCOMPARE(o, p);
-    });
+    QTest::newRow("--grey: the same picture, greyscale")
+        << QStringList{"--grey"} << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
     QTest::newRow("--grey over transparent: grey and alpha")
         << QStringList{"--grey", "--background=transparent", "--foreground=#404040"}
         << CheckPicture([](const QImage &o, const QImage &p) {
@@ -416,7 +415,7 @@ void TestRasterlineCli::badOptions_data()
                                         << QByteArray("--font=DejaVu Sans Mono 0: the size");
     QTest::newRow("a size of 10,000 points") << QStringList{"--font=10000"} << QByteArray("--font=10000: the size");
     QTest::newRow("--grey with a colour") << QStringList{"--grey", "--foreground=red"}
-                                         << QByteArray("--grey: the text and background colours must be grey");
+                                          << QByteArray("--grey: the text and background colours must be grey");
     QTest::newRow("--grey with a value") << QStringList{"--grey=yes"} << QByteArray("--grey takes no value");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
     QTest::newRow("--text and two files")
