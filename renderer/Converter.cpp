@@ -7,6 +7,7 @@
 #include "renderer/OutputFile.h"
 #include "renderer/PngWriter.h"
 #include "renderer/TextDecoder.h"
+#include "renderer/Wrap.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/OriginRecord.h"
 #include "util/plain/RegularFile.h"
@@ -138,7 +139,9 @@ namespace {
 std::optional<Failure> convertBytes(std::string bytes, const std::string &outputPath, const std::string &origin,
                                     const RenderOptions &options)
 {
-    const std::string text = decodeToUtf8(std::move(bytes));
+    std::string text = decodeToUtf8(std::move(bytes));
+    if (options.columns)
+        text = wrapText(text, options.columns, options.wrapWords ? WrapMode::Word : WrapMode::Char);
     FontSet fonts(options);
     if (!fonts.open()) {
         if (fonts.familyMissing())

@@ -173,6 +173,27 @@ bool setFont(const std::string &value, Invocation &run, std::string &why)
     return true;
 }
 
+bool setColumns(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<double> n = parseNumber(value);
+    if (!n || *n != std::floor(*n) || *n < 1 || *n > 1000000) {
+        why = "the columns are a whole number from 1 to 1000000";
+        return false;
+    }
+    run.options.columns = static_cast<std::uint64_t>(*n);
+    return true;
+}
+
+bool setWrap(const std::string &value, Invocation &run, std::string &why)
+{
+    if (value != "word" && value != "char") {
+        why = "wrap at a word or a char";
+        return false;
+    }
+    run.options.wrapWords = value == "word";
+    return true;
+}
+
 bool setGrey(const std::string &, Invocation &run, std::string &)
 {
     run.options.grey = true;
@@ -199,6 +220,9 @@ constexpr Option kOptions[] = {
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
     {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
+    {"columns", "N", "wrap lines longer than N cells (wide characters take two); none without it", &setColumns},
+    {"wrap", "word|char", "where --columns breaks a line: after the last space that fits, or anywhere (word)",
+     &setWrap},
     {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only", &setGrey},
     {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
 };

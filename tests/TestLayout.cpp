@@ -2,6 +2,7 @@
 #include "renderer/Converter.h"
 #include "renderer/FontSet.h"
 #include "renderer/LineLayout.h"
+#include "renderer/Wrap.h"
 
 #include <QtTest>
 
@@ -21,6 +22,8 @@ private slots:
     void imageSize_data();
     void imageSize();
     void emptyTextHasNothingToDraw();
+    void wrapping_data();
+    void wrapping();
     void tabsReachTheNextStop_data();
     void tabsReachTheNextStop();
     void fallbackFacesDrawMissingCharacters_data();
@@ -178,6 +181,43 @@ const PlacedGlyph *TestLayout::glyphFor(const std::vector<PlacedGlyph> &glyphs, 
         if (g.fg.face == want.face && g.fg.glyph == want.glyph)
             return &g;
     return nullptr;
+}
+
+void TestLayout::wrapping_data()
+{
+    // The text, the columns, word (true) or char wrapping, and the lines.
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("columns");
+    QTest::addColumn<bool>("words");
+    QTest::addColumn<QByteArray>("wrapped");
+    QTest::newRow("short lines stay") << QByteArray("ab\ncd\r\n") << 5 << true << QByteArray("ab\ncd\n");
+    QTest::newRow("by words, the breaking spaces dropped")
+        << QByteArray("the quick brown fox") << 10 << true << QByteArray("the quick\nbrown fox\n");
+    QTest::newRow("by words, a word longer than the line")
+        << QByteArray("ab supercalifragilistic") << 5 << true << QByteArray("ab\nsuper\ncalif\nragil\nistic\n");
+    QTest::newRow("by characters") << QByteArray("the quick brown") << 6 << false << QByteArray("the qu\nick br\nown\n");
+    QTest::newRow("wide characters take two cells")
+        << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2") << 4 << false
+        << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\n\xe6\xbc\xa2\n");
+    QTest::newRow("a wide character wider than the line") << QByteArray("\xe6\xbc\xa2" "a") << 1 << false
+                                                          << QByteArray("\xe6\xbc\xa2\na\n");
+    QTest::newRow("a mark stays with its letter") << QByteArray("abe\xcc\x81") << 3 << false
+                                                  << QByteArray("abe\xcc\x81\n");
+    QTest::newRow("a tab reaches its stop, then breaks") << QByteArray("ab\tcd") << 8 << false
+                                                         << QByteArray("ab\t\ncd\n");
+    QTest::newRow("an empty line stays") << QByteArray("\n\nx") << 3 << true << QByteArray("\n\nx\n");
+}
+
+void TestLayout::wrapping()
+{
+    QFETCH(QByteArray, text);
+    QFETCH(int, columns);
+    QFETCH(bool, words);
+    QFETCH(QByteArray, wrapped);
+    const std::string out = rasterline::wrapText(std::string_view(text.constData(), std::size_t(text.size())),
+                                                 std::uint64_t(columns), words ? rasterline::WrapMode::Word
+                                                                               : rasterline::WrapMode::Char);
+    QCOMPARE(QByteArray::fromStdString(out), wrapped);
 }
 
 QTEST_APPLESS_MAIN(TestLayout)

@@ -364,6 +364,13 @@ void TestRasterlineCli::optionEffects_data()
                            QCOMPARE(qRed(o.pixel(x, y)), 0x40);
                    }
            });
+    QTest::newRow("--columns=10: lines of ten cells at most")
+        << QStringList{"--columns=10", "--wrap=char"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               const double cell = 10.0 * 96 / 72 * 0.6;
+               QVERIFY(o.width() <= qCeil(10 * cell + 2 * side));
+               QVERIFY(o.width() < p.width());
+               QVERIFY(o.height() > p.height());
+           });
     QTest::newRow("-- before the files: the plain picture")
         << QStringList{"--"} << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
 }
@@ -417,6 +424,8 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("--grey with a colour") << QStringList{"--grey", "--foreground=red"}
                                           << QByteArray("--grey: the text and background colours must be grey");
     QTest::newRow("--grey with a value") << QStringList{"--grey=yes"} << QByteArray("--grey takes no value");
+    QTest::newRow("no columns") << QStringList{"--columns=0"} << QByteArray("--columns=0: the columns are");
+    QTest::newRow("another wrap") << QStringList{"--wrap=line"} << QByteArray("--wrap=line: wrap at a word or a char");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
     QTest::newRow("--text and two files")
         << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");

@@ -1,9 +1,11 @@
 // libFuzzer target: decoding by byte-order mark, measuring, and laying out
-// every line, with the checks that tie them together.
+// every line, with the checks that tie them together; and wrapping, whose
+// lines never outgrow the columns unless one character does.
 #include "renderer/CharProps.h"
 #include "renderer/FontSet.h"
 #include "renderer/LineLayout.h"
 #include "renderer/TextDecoder.h"
+#include "renderer/Wrap.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -32,5 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     });
     if (lines != extent.lines)
         std::abort();
+
+    const std::uint64_t columns = 1 + (size ? data[0] % 40 : 0);
+    for (const WrapMode mode : {WrapMode::Word, WrapMode::Char}) {
+        const std::string wrapped = wrapText(text, columns, mode);
+        std::uint64_t wrappedLines = 0;
+        forEachLine(wrapped, [&](std::string_view line) {
+            ++wrappedLines;
+            // Wider than the columns only by one character of its own: at
+            // most two cells, or a tab's eight.
+            if (lineCells(line) > columns && lineCells(line) > kTabCells)
+                std::abort();
+        });
+        if (wrappedLines < extent.lines)
+            std::abort();
+    }
     return 0;
 }

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace rasterline {
+
+// How lines longer than the columns are broken: at any character, or after
+// the last space that fits (a line without one breaks at a character).
+enum class WrapMode { Char, Word };
+
+// The decoded text with every line longer than columns cells broken into
+// lines of at most columns cells, counted as the layout counts them (wide
+// characters two cells, marks none, tabs to the next stop). A space at
+// which a word-wrapped line breaks is dropped; a mark stays with the
+// character before it; a character wider than the columns takes a line of
+// its own. Lines end in LF.
+std::string wrapText(std::string_view text, std::uint64_t columns, WrapMode mode);
+
+} // namespace rasterline
