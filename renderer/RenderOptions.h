@@ -36,8 +36,8 @@ struct RenderOptions {
     Colour foreground = {0, 0, 0, 255};
     Colour background = {255, 255, 255, 255};
     std::optional<Margins> margins;  // none: the default room
-    std::uint64_t columns = 0;  // lines longer than this many cells are wrapped; 0: none
-    bool wrapWords = true;      // at the last space that fits, else at any character
+    std::uint64_t columns = 0;       // lines longer than this many cells are wrapped; 0: none
+    bool wrapWords = true;           // at the last space that fits, else at any character
     bool grey = false;               // an 8-bit greyscale PNG (both colours grey)
 
     // The pixels per em the size and resolution give.

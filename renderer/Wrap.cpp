@@ -65,7 +65,7 @@ void wrapLine(std::string_view line, std::uint64_t columns, WrapMode mode, std::
     emit(end);
 }
 
-} // namespace
+}  // namespace
 
 std::string wrapText(std::string_view text, std::uint64_t columns, WrapMode mode)
 {
@@ -75,4 +75,4 @@ std::string wrapText(std::string_view text, std::uint64_t columns, WrapMode mode
     return out;
 }
 
-} // namespace rasterline
+}  // namespace rasterline

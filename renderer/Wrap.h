@@ -18,4 +18,4 @@ enum class WrapMode { Char, Word };
 // its own. Lines end in LF.
 std::string wrapText(std::string_view text, std::uint64_t columns, WrapMode mode);
 
-} // namespace rasterline
+}  // namespace rasterline

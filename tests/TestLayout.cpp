@@ -195,16 +195,17 @@ void TestLayout::wrapping_data()
         << QByteArray("the quick brown fox") << 10 << true << QByteArray("the quick\nbrown fox\n");
     QTest::newRow("by words, a word longer than the line")
         << QByteArray("ab supercalifragilistic") << 5 << true << QByteArray("ab\nsuper\ncalif\nragil\nistic\n");
-    QTest::newRow("by characters") << QByteArray("the quick brown") << 6 << false << QByteArray("the qu\nick br\nown\n");
-    QTest::newRow("wide characters take two cells")
-        << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2") << 4 << false
-        << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\n\xe6\xbc\xa2\n");
-    QTest::newRow("a wide character wider than the line") << QByteArray("\xe6\xbc\xa2" "a") << 1 << false
-                                                          << QByteArray("\xe6\xbc\xa2\na\n");
-    QTest::newRow("a mark stays with its letter") << QByteArray("abe\xcc\x81") << 3 << false
-                                                  << QByteArray("abe\xcc\x81\n");
-    QTest::newRow("a tab reaches its stop, then breaks") << QByteArray("ab\tcd") << 8 << false
-                                                         << QByteArray("ab\t\ncd\n");
+    QTest::newRow("by characters") << QByteArray("the quick brown") << 6 << false
+                                   << QByteArray("the qu\nick br\nown\n");
+    QTest::newRow("wide characters take two cells") << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\xe6\xbc\xa2") << 4 << false
+                                                    << QByteArray("\xe6\xbc\xa2\xe5\xad\x97\n\xe6\xbc\xa2\n");
+    QTest::newRow("a wide character wider than the line") << QByteArray("\xe6\xbc\xa2"
+                                                                        "a")
+                                                          << 1 << false << QByteArray("\xe6\xbc\xa2\na\n");
+    QTest::newRow("a mark stays with its letter")
+        << QByteArray("abe\xcc\x81") << 3 << false << QByteArray("abe\xcc\x81\n");
+    QTest::newRow("a tab reaches its stop, then breaks")
+        << QByteArray("ab\tcd") << 8 << false << QByteArray("ab\t\ncd\n");
     QTest::newRow("an empty line stays") << QByteArray("\n\nx") << 3 << true << QByteArray("\n\nx\n");
 }
 
@@ -214,9 +215,9 @@ void TestLayout::wrapping()
     QFETCH(int, columns);
     QFETCH(bool, words);
     QFETCH(QByteArray, wrapped);
-    const std::string out = rasterline::wrapText(std::string_view(text.constData(), std::size_t(text.size())),
-                                                 std::uint64_t(columns), words ? rasterline::WrapMode::Word
-                                                                               : rasterline::WrapMode::Char);
+    const std::string out =
+        rasterline::wrapText(std::string_view(text.constData(), std::size_t(text.size())), std::uint64_t(columns),
+                             words ? rasterline::WrapMode::Word : rasterline::WrapMode::Char);
     QCOMPARE(QByteArray::fromStdString(out), wrapped);
 }
 
