@@ -144,6 +144,9 @@ std::optional<Failure> convertBytes(std::string bytes, const std::string &output
         text = wrapText(text, options.columns, options.wrapWords ? WrapMode::Word : WrapMode::Char);
     FontSet fonts(options);
     if (!fonts.open()) {
+        if (fonts.fileUnusable())
+            return Failure{ExitStatus::BadOption, "not a scalable font file that can be read", 0,
+                           "--font-file=" + options.fontFile};
         if (fonts.familyMissing())
             return Failure{ExitStatus::BadOption, "no installed face has that family", 0,
                            "--font=" + options.fontDescription};

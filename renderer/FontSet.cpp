@@ -85,7 +85,10 @@ bool isOfFamily(FcPattern *match, const std::string &family)
 
 FontSet::FontSet(const RenderOptions &options)
     : m_pointSize(options.pointSize), m_dpi(options.dpi), m_family(options.family), m_weight(options.weight),
-      m_slant(options.slant), m_cacheFile(FaceCache::defaultPath(), cacheVariant(options)), m_lowChars(kLowCharLimit)
+      m_slant(options.slant), m_fontFile(options.fontFile),
+      // A face file given by path is loaded as it is: nothing to remember.
+      m_cacheFile(options.fontFile.empty() ? FaceCache::defaultPath() : std::string(), cacheVariant(options)),
+      m_lowChars(kLowCharLimit)
 {
 }
 
@@ -171,6 +174,13 @@ bool FontSet::open()
 {
     if (FT_Init_FreeType(&m_library) != 0)
         return false;
+    if (!m_fontFile.empty()) {
+        if (loadFace(m_fontFile, 0) != 0) {
+            m_fileUnusable = true;
+            return false;
+        }
+        return measureCell();
+    }
     m_cache = m_cacheFile.load();
     if (m_cache && loadFace(m_cache->primary.file, m_cache->primary.index) == 0) {
         m_fromCache = true;
@@ -192,6 +202,11 @@ bool FontSet::open()
         m_cacheFile.store(*m_cache);
     }
 
+    return measureCell();
+}
+
+bool FontSet::measureCell()
+{
     FT_Face ft = m_faces[0].ft;
     m_ppem = m_pointSize * m_dpi / 72.0;
     const double scale = m_ppem / ft->units_per_EM;

@@ -65,6 +65,8 @@ public:
     bool open();
     // After a failed open(): the family asked for is not installed.
     bool familyMissing() const { return m_familyMissing; }
+    // After a failed open(): the face file given cannot be used.
+    bool fileUnusable() const { return m_fileUnusable; }
     // Whether open() took the face from the cache.
     bool openedFromCache() const { return m_fromCache; }
     // Writes the fallback faces found through fontconfig in this run into
@@ -108,6 +110,8 @@ private:
     // Loads fontconfig's configuration and resolves the primary face's
     // pattern, once; false when fontconfig gives none.
     bool resolveWithFontconfig();
+    // The size of the cell and the lines from the primary face.
+    bool measureCell();
 
     FT_Library m_library = nullptr;
     std::vector<Face> m_faces;
@@ -121,6 +125,8 @@ private:
     int m_weight;
     int m_slant;
     bool m_familyMissing = false;
+    std::string m_fontFile;
+    bool m_fileUnusable = false;
     FaceCache m_cacheFile;
     std::optional<CacheEntry> m_cache;  // what the cache file holds, or will
     bool m_cacheChanged = false;

@@ -30,6 +30,16 @@ std::optional<double> parseNumber(std::string_view text)
     return std::strtod(std::string(text).c_str(), nullptr);
 }
 
+bool setFontFile(const std::string &value, Invocation &run, std::string &why)
+{
+    if (value.empty()) {
+        why = "name a font file";
+        return false;
+    }
+    run.options.fontFile = value;
+    return true;
+}
+
 bool setDpi(const std::string &value, Invocation &run, std::string &why)
 {
     const std::optional<double> dpi = parseNumber(value);
@@ -216,6 +226,7 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {"font", "DESC", "the face: family, style, size in points (\"DejaVu Sans Mono Bold 12\")", &setFont},
+    {"font-file", "PATH", "a face file that is not installed (its size from --font)", &setFontFile},
     {"dpi", "N", "resolution in dots per inch (96); the size in pixels follows", &setDpi},
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},

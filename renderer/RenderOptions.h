@@ -33,6 +33,7 @@ struct RenderOptions {
     int weight = 80;              // FC_WEIGHT_REGULAR
     int slant = 0;                // FC_SLANT_ROMAN
     std::string fontDescription;  // the option's text, for messages
+    std::string fontFile;         // a face file that need not be installed; empty: by family
     Colour foreground = {0, 0, 0, 255};
     Colour background = {255, 255, 255, 255};
     std::optional<Margins> margins;  // none: the default room

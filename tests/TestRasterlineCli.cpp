@@ -299,6 +299,9 @@ void TestRasterlineCli::optionEffects_data()
     QTest::newRow("--font: a size alone keeps the face")
         << QStringList{"--font=5"}
         << CheckPicture([](const QImage &o, const QImage &p) { QVERIFY(std::abs(2 * o.width() - p.width()) <= 2); });
+    QTest::newRow("--font-file: the standard face by its file: the plain picture")
+        << QStringList{"--font-file=/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf"}
+        << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
     QTest::newRow("--foreground=red") << QStringList{"--foreground=red"}
                                       << CheckPicture([=](const QImage &o, const QImage &p) {
                                              QCOMPARE(o.size(), p.size());
@@ -418,6 +421,11 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("five margins") << QStringList{"--margin=1 2 3 4 5"} << QByteArray("--margin=1 2 3 4 5: ");
     QTest::newRow("a face that is not installed")
         << QStringList{"--font=Nonexistent Face 10"} << QByteArray("--font=Nonexistent Face 10: no installed face");
+    QTest::newRow("a face file that is not there") << QStringList{"--font-file=/nonexistent/face.ttf"}
+                                                   << QByteArray("--font-file=/nonexistent/face.ttf: not a scalable font");
+    QTest::newRow("a face file that is no font")
+        << QStringList{"--font-file=" TESTS_SOURCE_DIR "/fonts/fonts.conf.in"}
+        << QByteArray("--font-file=" TESTS_SOURCE_DIR "/fonts/fonts.conf.in: not a scalable font");
     QTest::newRow("a size of 0 points") << QStringList{"--font=DejaVu Sans Mono 0"}
                                         << QByteArray("--font=DejaVu Sans Mono 0: the size");
     QTest::newRow("a size of 10,000 points") << QStringList{"--font=10000"} << QByteArray("--font=10000: the size");
