@@ -421,8 +421,9 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("five margins") << QStringList{"--margin=1 2 3 4 5"} << QByteArray("--margin=1 2 3 4 5: ");
     QTest::newRow("a face that is not installed")
         << QStringList{"--font=Nonexistent Face 10"} << QByteArray("--font=Nonexistent Face 10: no installed face");
-    QTest::newRow("a face file that is not there") << QStringList{"--font-file=/nonexistent/face.ttf"}
-                                                   << QByteArray("--font-file=/nonexistent/face.ttf: not a scalable font");
+    QTest::newRow("a face file that is not there")
+        << QStringList{"--font-file=/nonexistent/face.ttf"}
+        << QByteArray("--font-file=/nonexistent/face.ttf: not a scalable font");
     QTest::newRow("a face file that is no font")
         << QStringList{"--font-file=" TESTS_SOURCE_DIR "/fonts/fonts.conf.in"}
         << QByteArray("--font-file=" TESTS_SOURCE_DIR "/fonts/fonts.conf.in: not a scalable font");
