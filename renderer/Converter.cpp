@@ -133,31 +133,44 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     return out.commit();
 }
 
+std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options)
+{
+    if (fonts.open())
+        return std::nullopt;
+    if (fonts.fileUnusable())
+        return Failure{ExitStatus::BadOption, "not a scalable font file that can be read", 0,
+                       "--font-file=" + options.fontFile};
+    if (fonts.familyMissing())
+        return Failure{ExitStatus::BadOption, "no installed face has that family", 0,
+                       "--font=" + options.fontDescription};
+    return Failure{ExitStatus::NoFont, "no usable font face found by fontconfig", 0};
+}
+
 namespace {
 
-// Decodes, measures, draws and saves a text.
-std::optional<Failure> convertBytes(std::string bytes, const std::string &outputPath, const std::string &origin,
-                                    const RenderOptions &options)
+// Decodes, measures, draws and saves a text with an open face set.
+std::optional<Failure> drawBytes(FontSet &fonts, std::string bytes, const std::string &outputPath,
+                                 const std::string &origin, const RenderOptions &options)
 {
     std::string text = decodeToUtf8(std::move(bytes));
     if (options.columns)
         text = wrapText(text, options.columns, options.wrapWords ? WrapMode::Word : WrapMode::Char);
-    FontSet fonts(options);
-    if (!fonts.open()) {
-        if (fonts.fileUnusable())
-            return Failure{ExitStatus::BadOption, "not a scalable font file that can be read", 0,
-                           "--font-file=" + options.fontFile};
-        if (fonts.familyMissing())
-            return Failure{ExitStatus::BadOption, "no installed face has that family", 0,
-                           "--font=" + options.fontDescription};
-        return Failure{ExitStatus::NoFont, "no usable font face found by fontconfig", 0};
-    }
     ImageSize size;
     if (auto f = imageSizeFor(text, fonts, size, options))
         return f;
     auto failure = renderToPng(text, fonts, size, outputPath, origin, options);
     fonts.rememberFallbacks();
     return failure;
+}
+
+// Decodes, measures, draws and saves a text.
+std::optional<Failure> convertBytes(std::string bytes, const std::string &outputPath, const std::string &origin,
+                                    const RenderOptions &options)
+{
+    FontSet fonts(options);
+    if (auto f = openFontSet(fonts, options))
+        return f;
+    return drawBytes(fonts, std::move(bytes), outputPath, origin, options);
 }
 
 }  // namespace
@@ -169,6 +182,15 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
     if (auto f = readWholeFile(inputPath, bytes))
         return f;
     return convertBytes(std::move(bytes), outputPath, OriginUrlOf(inputPath.c_str()), options);
+}
+
+std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
+                                       const RenderOptions &options)
+{
+    std::string bytes;
+    if (auto f = readWholeFile(inputPath, bytes))
+        return f;
+    return drawBytes(fonts, std::move(bytes), outputPath, OriginUrlOf(inputPath.c_str()), options);
 }
 
 std::optional<Failure> convertText(const std::string &text, const std::string &outputPath, const RenderOptions &options)

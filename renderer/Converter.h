@@ -38,6 +38,12 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
 // The whole conversion of one file: read, decode, measure, draw, save.
 std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath,
                                    const RenderOptions &options = RenderOptions());
+// Opens the faces the options ask for; the failure says which option names
+// a face that cannot be had.
+std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options);
+// The same with a face set already open (many files in one process).
+std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
+                                       const RenderOptions &options);
 // The same for a text given as it is (no file, so no origin is recorded).
 std::optional<Failure> convertText(const std::string &text, const std::string &outputPath,
                                    const RenderOptions &options = RenderOptions());

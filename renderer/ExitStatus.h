@@ -18,6 +18,30 @@ enum class ExitStatus : int {
     BadOption = 7,          // an unknown option, or an option's value that is not valid
 };
 
+// What a status means, in the words of the help's table.
+inline const char *statusMeaning(ExitStatus status)
+{
+    switch (status) {
+    case ExitStatus::Ok:
+        return "the image was written, or the usage, this help or the version was shown";
+    case ExitStatus::InternalError:
+        return "an internal error";
+    case ExitStatus::InputUnreadable:
+        return "the input is missing, unreadable, or too large to hold in memory";
+    case ExitStatus::NothingToDraw:
+        return "nothing to draw: the text is empty";
+    case ExitStatus::ImageTooLarge:
+        return "the image would be larger than the converter can make";
+    case ExitStatus::OutputNotWritable:
+        return "the output (or standard output) cannot be written: folder missing, read-only, disk full";
+    case ExitStatus::NoFont:
+        return "no usable font";
+    case ExitStatus::BadOption:
+        return "an unknown option, or an option's value that is not valid";
+    }
+    return "an internal error";
+}
+
 // The diagnosis of every allocation failure: the text, its layout or its
 // image does not fit in memory. Status InputUnreadable, as documented.
 inline constexpr const char *kTooLargeForMemory = "the text is too large to hold in memory";

@@ -204,6 +204,49 @@ bool setWrap(const std::string &value, Invocation &run, std::string &why)
     return true;
 }
 
+bool setOutputDir(const std::string &value, Invocation &run, std::string &why)
+{
+    if (value.empty()) {
+        why = "name a folder";
+        return false;
+    }
+    run.outputDir = value;
+    return true;
+}
+
+bool setBeside(const std::string &, Invocation &run, std::string &)
+{
+    run.beside = true;
+    return true;
+}
+
+bool setFilesFrom(const std::string &value, Invocation &run, std::string &why)
+{
+    if (value.empty()) {
+        why = "name a file, or - for standard input";
+        return false;
+    }
+    run.filesFrom = value;
+    return true;
+}
+
+bool setNull(const std::string &, Invocation &run, std::string &)
+{
+    run.nullSeparated = true;
+    return true;
+}
+
+bool setJobs(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<double> n = parseNumber(value);
+    if (!n || *n != std::floor(*n) || *n < 1 || *n > 256) {
+        why = "the jobs are a whole number from 1 to 256";
+        return false;
+    }
+    run.jobs = static_cast<int>(*n);
+    return true;
+}
+
 bool setGrey(const std::string &, Invocation &run, std::string &)
 {
     run.options.grey = true;
@@ -235,6 +278,12 @@ constexpr Option kOptions[] = {
     {"wrap", "word|char", "where --columns breaks a line: after the last space that fits, or anywhere (word)",
      &setWrap},
     {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only", &setGrey},
+    {"output-dir", "DIR", "many files: each FILE becomes DIR/name.png (name without its last extension)",
+     &setOutputDir},
+    {"beside", nullptr, "many files: each PNG beside its FILE", &setBeside},
+    {"files-from", "LIST", "many files: the names from LIST, one per line (- for standard input)", &setFilesFrom},
+    {"null", nullptr, "the names of --files-from end with NUL, not a line break", &setNull},
+    {"jobs", "N", "many files: N conversions at once (one per processor)", &setJobs},
     {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
 };
 
@@ -363,6 +412,19 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         if (!isGrey(run.options.foreground) || !isGrey(run.options.background))
             return bad("--grey: the text and background colours must be grey (equal red, green and blue)");
     }
+    if (!run.outputDir.empty() || run.beside || !run.filesFrom.empty()) {
+        if (run.text)
+            return bad("--text draws one picture: it takes no --output-dir, --beside or --files-from");
+        if (run.outputDir.empty() == !run.beside)
+            return bad("name where the PNGs go: --output-dir=DIR or --beside, one of them");
+        if (files.empty() && run.filesFrom.empty())
+            return bad("name the text files, or --files-from=LIST");
+        run.kind = Invocation::Kind::Many;
+        run.files = std::move(files);
+        return run;
+    }
+    if (run.jobs || run.nullSeparated)
+        return bad("--jobs and --null go with --output-dir, --beside or --files-from");
     const std::size_t wanted = run.text ? 1 : 2;
     if (files.size() != wanted)
         return bad(run.text ? "with --text, name exactly one file: the output file"

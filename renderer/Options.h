@@ -18,14 +18,26 @@ namespace rasterline {
 // "--name=value" (or "--name value"), "--" ends them, and what follows them
 // is the text file and the output file (only the output file with --text).
 // A file whose name begins with "--" is named after "--", or as "./--name".
+// With --output-dir, --beside or --files-from, every file named is a text
+// file (Kind::Many), each converted into its own PNG.
 struct Invocation {
-    enum class Kind { Convert, Usage, Help, Version, Bad };
+    enum class Kind { Convert, Many, Usage, Help, Version, Bad };
     Kind kind = Kind::Usage;
     RenderOptions options;
     std::optional<std::string> text;  // --text: drawn instead of a file
     std::string input;
     std::string output;
     std::string error;  // for Bad: what is wrong, naming the option and its value
+
+    // Many files in one process (Kind::Many): the files named, those of
+    // --files-from (read by the run), where the PNGs go, and how many
+    // conversions run at once (0: one per processor).
+    std::vector<std::string> files;
+    std::string filesFrom;  // "-": standard input
+    bool nullSeparated = false;
+    std::string outputDir;
+    bool beside = false;
+    int jobs = 0;
 };
 
 Invocation parseInvocation(const std::vector<std::string> &arguments);

@@ -1,5 +1,6 @@
 // rasterline: renders one text file into one PNG image.
 #include "renderer/Converter.h"
+#include "renderer/ManyFiles.h"
 #include "renderer/Options.h"
 #include "renderer/PngWriter.h"
 
@@ -32,15 +33,16 @@ constexpr const char kHelp[] =
     "white, in one fixed-pitch face, exactly as large as the text. The output\n"
     "path is used as it is; a file already there is replaced.\n"
     "\n"
-    "Exit statuses:\n"
-    "  0  the image was written, or the usage, this help or the version was shown\n"
-    "  1  an internal error\n"
-    "  2  the input is missing, unreadable, or too large to hold in memory\n"
-    "  3  nothing to draw: the text is empty\n"
-    "  4  the image would be larger than the converter can make\n"
-    "  5  the output (or standard output) cannot be written: folder missing, read-only, disk full\n"
-    "  6  no usable font\n"
-    "  7  an unknown option, or an option's value that is not valid\n";
+    "Exit statuses:\n";
+
+// The exit statuses as the help lists them, from the one table of meanings.
+std::string statusTable()
+{
+    std::string text;
+    for (int s = 0; s <= static_cast<int>(rasterline::ExitStatus::BadOption); ++s)
+        text += "  " + std::to_string(s) + "  " + rasterline::statusMeaning(static_cast<rasterline::ExitStatus>(s)) + "\n";
+    return text;
+}
 
 // Started by a program that names itself in RASTERLINE_PARENT_PID, the
 // converter ends with that program even when the program had no chance to
@@ -103,7 +105,7 @@ int main(int argc, char **argv)
     const Invocation run = parseInvocation(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
     switch (run.kind) {
     case Invocation::Kind::Help:
-        return printOrFail((std::string(kUsage) + kHelp + kOptionsHeading + optionsHelp()).c_str());
+        return printOrFail((std::string(kUsage) + kHelp + statusTable() + kOptionsHeading + optionsHelp()).c_str());
     case Invocation::Kind::Version:
         return printOrFail("rasterline " RASTERLINE_VERSION "\n");
     case Invocation::Kind::Usage:
@@ -111,6 +113,8 @@ int main(int argc, char **argv)
     case Invocation::Kind::Bad:
         std::fprintf(stderr, "rasterline: %s\n", run.error.c_str());
         return static_cast<int>(ExitStatus::BadOption);
+    case Invocation::Kind::Many:
+        return convertMany(run);
     case Invocation::Kind::Convert:
         break;
     }

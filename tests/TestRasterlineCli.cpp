@@ -118,6 +118,9 @@ private slots:
     void optionEffects();
     void badOptions_data();
     void badOptions();
+    void manyFilesNamesAndFailures();
+    void manyFilesFromAList();
+    void manyFilesInterrupted();
     void thirdArgumentIgnored();
     void byteOrderMarksDrawTheSamePixels();
     void invalidByteDrawsReplacementCharacter();
@@ -435,6 +438,12 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("--grey with a value") << QStringList{"--grey=yes"} << QByteArray("--grey takes no value");
     QTest::newRow("no columns") << QStringList{"--columns=0"} << QByteArray("--columns=0: the columns are");
     QTest::newRow("another wrap") << QStringList{"--wrap=line"} << QByteArray("--wrap=line: wrap at a word or a char");
+    QTest::newRow("both --output-dir and --beside") << QStringList{"--output-dir=/tmp", "--beside"}
+                                                    << QByteArray("name where the PNGs go");
+    QTest::newRow("--output-dir that is no folder") << QStringList{"--output-dir=/nonexistent/out"}
+                                                    << QByteArray("--output-dir=/nonexistent/out: not a folder");
+    QTest::newRow("--text with many files") << QStringList{"--text=hi", "--beside"} << QByteArray("--text draws one picture");
+    QTest::newRow("--jobs=0") << QStringList{"--jobs=0", "--beside"} << QByteArray("--jobs=0: the jobs are");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
     QTest::newRow("--text and two files")
         << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
@@ -451,6 +460,83 @@ void TestRasterlineCli::badOptions()
     QVERIFY2(r.err.startsWith("rasterline: " + message) && r.err.count('\n') == 1, r.err.constData());
     QVERIFY(r.out.isEmpty());
     QCOMPARE(QDir(m_dir.path()).entryList(QDir::Files | QDir::Hidden), before);  // nothing written
+}
+
+void TestRasterlineCli::manyFilesNamesAndFailures()
+{
+    // Two sources of one name, a user's own "t1 (2).png" kept, an empty and
+    // a missing file: the others convert; each failure is one line; the
+    // status is the highest met; a second run gives the same names.
+    TempTree dir;
+    const QStringList sources{dir.file("in/t1.txt", "one\n"), dir.file("in/b/t1.txt", "other one\n"),
+                              dir.file("in/t2.log", "two\n"), dir.file("in/empty.txt", ""), dir.at("in/missing.txt"),
+                              dir.file("in/.hidden", "dot\n")};
+    const QString out = dir.folder("out");
+    dir.file("out/t1 (2).png", "mine");
+    for (int round = 1; round <= 2; ++round) {
+        const Result r = run(QStringList{"--output-dir=" + out, "--jobs=3"} + sources);
+        QCOMPARE(r.exitCode, status(ExitStatus::NothingToDraw));
+        QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
+        lines.sort();
+        QCOMPARE(lines, QStringList({sources[3] + ": nothing to draw: the text is empty",
+                                     sources[4] + ": the input is missing, unreadable, or too large to hold in memory"}));
+        QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
+        names.sort();
+        QCOMPARE(names, QStringList({".hidden.png", "t1 (2).png", "t1 (3).png", "t1.png", "t2.png"}));
+        QCOMPARE(readFile(out + "/t1 (2).png"), QByteArray("mine"));
+        // Each PNG is the picture of its own source.
+        for (const auto &[png, source] : {std::pair{"t1.png", 0}, std::pair{"t1 (3).png", 1}, std::pair{"t2.png", 2}}) {
+            QCOMPARE(run({sources[source], dir.at("reference.png")}).exitCode, status(ExitStatus::Ok));
+            QCOMPARE(QImage(out + "/" + png), QImage(dir.at("reference.png")));
+        }
+    }
+}
+
+void TestRasterlineCli::manyFilesFromAList()
+{
+    // NUL-separated names on standard input, each PNG beside its source; a
+    // listed picture keeps its bytes (its PNG would be itself).
+    TempTree dir;
+    const QString a = dir.file("a b.txt", "a\n"), c = dir.file("sub/c.txt", "c\n");
+    const QString picture = dir.file("p.png", "not text");
+    QProcess p;
+    p.start(RASTERLINE_PATH, {"--null", "--files-from=-", "--beside", "--grey"});
+    QVERIFY(p.waitForStarted());
+    p.write((a + '\0' + c + '\0' + picture + '\0').toUtf8());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), status(ExitStatus::OutputNotWritable));
+    QCOMPARE(p.readAllStandardError(),
+             (picture + ": " + rasterline::statusMeaning(ExitStatus::OutputNotWritable) + "\n").toUtf8());
+    QCOMPARE(QImage(dir.at("a b.png")).format(), QImage::Format_Grayscale8);
+    QVERIFY(!QImage(dir.at("sub/c.png")).isNull());
+    QCOMPARE(readFile(picture), QByteArray("not text"));
+}
+
+void TestRasterlineCli::manyFilesInterrupted()
+{
+    // SIGINT to the whole run while its workers draw: no temporary file and
+    // no half-written PNG stays.
+    TempTree dir;
+    const QByteArray text = LongText();
+    QStringList sources;
+    for (int i = 1; i <= 4; ++i)
+        sources << dir.file(QString("in/long%1.txt").arg(i), text);
+    const QString out = dir.folder("out");
+    QProcess p;
+    p.start(RASTERLINE_PATH, QStringList{"--output-dir=" + out, "--jobs=2"} + sources);
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(!QDir(out).entryList({".long*"}, QDir::Files | QDir::Hidden).isEmpty(), 30000);
+    ::kill(pid_t(p.processId()), SIGINT);
+    QVERIFY(p.waitForFinished(30000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    QTest::qWait(300);
+    for (const QString &name : QDir(out).entryList(QDir::Files | QDir::Hidden)) {
+        QVERIFY2(!name.startsWith('.'), qPrintable(name));
+        QVERIFY(!WholePngChunks(readFile(out + "/" + name)).isEmpty());  // whole, or not there
+    }
+    for (const QString &source : sources)
+        QVERIFY(!ProcessNaming(source));
 }
 
 void TestRasterlineCli::helpAndVersion()

@@ -66,6 +66,15 @@ public:
                 return;
             }
     }
+    // A process made by fork() that is no parent of its parent's children:
+    // it forgets them, and its handlers are in place before it makes any
+    // temporary file.
+    static void startForkedChild()
+    {
+        for (volatile pid_t &slot : s_children)
+            slot = 0;
+        installOnce();
+    }
     // The child has ended and was reaped.
     static void forgetChild(pid_t pid)
     {
