@@ -59,7 +59,7 @@ std::optional<FileId> identityOf(const std::string &path)
     return FileId{st.st_dev, st.st_ino};
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> outputNamesFor(const std::vector<std::string> &sources, const std::string &outputDir)
 {
@@ -74,8 +74,7 @@ std::vector<std::string> outputNamesFor(const std::vector<std::string> &sources,
         if (it != folderKeys.end())
             return it->second;
         const auto id = identityOf(folder);
-        const std::string key =
-            id ? std::to_string(id->first) + ":" + std::to_string(id->second) + "/" : folder + "/";
+        const std::string key = id ? std::to_string(id->first) + ":" + std::to_string(id->second) + "/" : folder + "/";
         folderKeys.emplace(folder, key);
         return key;
     };
@@ -209,7 +208,7 @@ int processorsAvailable()
     ::_exit(worst);
 }
 
-} // namespace
+}  // namespace
 
 int convertMany(const Invocation &run)
 {
@@ -286,4 +285,4 @@ int convertMany(const Invocation &run)
     return worst;
 }
 
-} // namespace rasterline
+}  // namespace rasterline

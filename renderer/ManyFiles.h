@@ -23,4 +23,4 @@ std::vector<std::string> outputNamesFor(const std::vector<std::string> &sources,
 // gave its PNG, else the highest status met.
 int convertMany(const Invocation &run);
 
-} // namespace rasterline
+}  // namespace rasterline

@@ -28,19 +28,19 @@ constexpr const char kOptionsHeading[] =
 
 // The help: the usage line, what the converter does and its exit statuses
 // (the manual page rasterline(1) lists the same).
-constexpr const char kHelp[] =
-    "Draws the text of text_file into one PNG image at output_file: black on\n"
-    "white, in one fixed-pitch face, exactly as large as the text. The output\n"
-    "path is used as it is; a file already there is replaced.\n"
-    "\n"
-    "Exit statuses:\n";
+constexpr const char kHelp[] = "Draws the text of text_file into one PNG image at output_file: black on\n"
+                               "white, in one fixed-pitch face, exactly as large as the text. The output\n"
+                               "path is used as it is; a file already there is replaced.\n"
+                               "\n"
+                               "Exit statuses:\n";
 
 // The exit statuses as the help lists them, from the one table of meanings.
 std::string statusTable()
 {
     std::string text;
     for (int s = 0; s <= static_cast<int>(rasterline::ExitStatus::BadOption); ++s)
-        text += "  " + std::to_string(s) + "  " + rasterline::statusMeaning(static_cast<rasterline::ExitStatus>(s)) + "\n";
+        text +=
+            "  " + std::to_string(s) + "  " + rasterline::statusMeaning(static_cast<rasterline::ExitStatus>(s)) + "\n";
     return text;
 }
 

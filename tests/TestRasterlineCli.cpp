@@ -438,11 +438,12 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("--grey with a value") << QStringList{"--grey=yes"} << QByteArray("--grey takes no value");
     QTest::newRow("no columns") << QStringList{"--columns=0"} << QByteArray("--columns=0: the columns are");
     QTest::newRow("another wrap") << QStringList{"--wrap=line"} << QByteArray("--wrap=line: wrap at a word or a char");
-    QTest::newRow("both --output-dir and --beside") << QStringList{"--output-dir=/tmp", "--beside"}
-                                                    << QByteArray("name where the PNGs go");
-    QTest::newRow("--output-dir that is no folder") << QStringList{"--output-dir=/nonexistent/out"}
-                                                    << QByteArray("--output-dir=/nonexistent/out: not a folder");
-    QTest::newRow("--text with many files") << QStringList{"--text=hi", "--beside"} << QByteArray("--text draws one picture");
+    QTest::newRow("both --output-dir and --beside")
+        << QStringList{"--output-dir=/tmp", "--beside"} << QByteArray("name where the PNGs go");
+    QTest::newRow("--output-dir that is no folder")
+        << QStringList{"--output-dir=/nonexistent/out"} << QByteArray("--output-dir=/nonexistent/out: not a folder");
+    QTest::newRow("--text with many files")
+        << QStringList{"--text=hi", "--beside"} << QByteArray("--text draws one picture");
     QTest::newRow("--jobs=0") << QStringList{"--jobs=0", "--beside"} << QByteArray("--jobs=0: the jobs are");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
     QTest::newRow("--text and two files")
@@ -469,8 +470,8 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
     // status is the highest met; a second run gives the same names.
     TempTree dir;
     const QStringList sources{dir.file("in/t1.txt", "one\n"), dir.file("in/b/t1.txt", "other one\n"),
-                              dir.file("in/t2.log", "two\n"), dir.file("in/empty.txt", ""), dir.at("in/missing.txt"),
-                              dir.file("in/.hidden", "dot\n")};
+                              dir.file("in/t2.log", "two\n"), dir.file("in/empty.txt", ""),
+                              dir.at("in/missing.txt"),       dir.file("in/.hidden", "dot\n")};
     const QString out = dir.folder("out");
     dir.file("out/t1 (2).png", "mine");
     for (int round = 1; round <= 2; ++round) {
@@ -478,8 +479,9 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
         QCOMPARE(r.exitCode, status(ExitStatus::NothingToDraw));
         QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
         lines.sort();
-        QCOMPARE(lines, QStringList({sources[3] + ": nothing to draw: the text is empty",
-                                     sources[4] + ": the input is missing, unreadable, or too large to hold in memory"}));
+        QCOMPARE(lines,
+                 QStringList({sources[3] + ": nothing to draw: the text is empty",
+                              sources[4] + ": the input is missing, unreadable, or too large to hold in memory"}));
         QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
         names.sort();
         QCOMPARE(names, QStringList({".hidden.png", "t1 (2).png", "t1 (3).png", "t1.png", "t2.png"}));
