@@ -136,9 +136,41 @@ for tool in rasterline magick-text pango-view rasterline-parallel; do
 done
 
 echo
+echo "batch: the same 500 files with rasterline, against the shell loop above"
+printf '%-40s %12s %10s\n' form total-ms /loop
+loop=${TIME[batch-rasterline]}
+batch_form() {
+    local label="$1"
+    shift
+    rm -rf "$work/png/form" && mkdir -p "$work/png/form"
+    local t0 t1
+    t0=$(now_ns)
+    "$@" >/dev/null 2>&1 || true
+    t1=$(now_ns)
+    local ms=$(( (t1 - t0) / 1000000 ))
+    printf '%-40s %12s %10s\n' "$label" "$ms" "$(awk -v a="$ms" -v b="$loop" 'BEGIN { printf "%.2f", a / b }')"
+}
+batch_form "GNU parallel, one file per job" \
+    sh -c 'find "$1" -name "*.txt" -print0 | parallel -0 "$2" {} "$3/{/.}.png"' _ "$corpus/batch" "$rasterline" "$work/png/form"
+batch_form "GNU parallel -X, many files per job" \
+    sh -c 'find "$1" -name "*.txt" -print0 | parallel -0 -X "$2" --output-dir="$3" {}' _ "$corpus/batch" "$rasterline" "$work/png/form"
+batch_form "rasterline --output-dir (one process)" \
+    sh -c 'find "$1" -name "*.txt" -print0 | "$2" --null --files-from=- --output-dir="$3"' _ "$corpus/batch" "$rasterline" "$work/png/form"
+
+echo
 for input in medium large; do
     if [ -n "${PX[$input]:-}" ]; then
         awk -v us="${TIME[$input-rasterline]}" -v px="${PX[$input]}" -v n="$input" \
             'BEGIN { printf "rasterline %s: %.2f ns per output pixel (%d pixels)\n", n, us * 1000 / px, px }'
+        # The same picture as an 8-bit greyscale PNG: median of 3 runs.
+        grey=()
+        for i in 1 2 3; do
+            t0=$(now_ns)
+            "$rasterline" --grey "$corpus/$input.txt" "$work/png/$input-grey.png"
+            t1=$(now_ns)
+            grey+=($(( (t1 - t0) / 1000 )))
+        done
+        awk -v us="$(printf '%s\n' "${grey[@]}" | median)" -v rgba="${TIME[$input-rasterline]}" -v px="${PX[$input]}" -v n="$input" \
+            'BEGIN { printf "rasterline --grey %s: %.2f ns per output pixel (%.2f of RGBA)\n", n, us * 1000 / px, us / rgba }'
     fi
 done
