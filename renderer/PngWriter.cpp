@@ -20,6 +20,7 @@ namespace {
 
 constexpr std::size_t kCoveragePerJob = 512 * 1024;  // input bytes of one deflate piece
 constexpr std::size_t kMaxInFlight = 4;
+constexpr std::size_t kRawPerSlice = 64 * 1024;  // pixel bytes made and compressed at a time
 constexpr int kLevel = 2;  // igzip level 2: the fastest for text pictures, measured against 0, 1 and 3
 
 void put32(std::uint8_t *p, std::uint32_t v)
@@ -111,33 +112,13 @@ void PngWriter::compress(Job &job, Scratch &scratch)
     std::vector<std::uint8_t> &raw = scratch.raw;
     std::unique_ptr<std::uint8_t[]> &levelBuf = scratch.levelBuf;
     const std::size_t rowBytes = 1 + std::size_t(m_width) * m_bytesPerPixel;
-    raw.resize(rowBytes * job.rows);
-    // Coverage c becomes the opaque grey (255 - c, 255 - c, 255 - c, 255).
-    const auto &pixels = m_pixels;
-    for (std::uint32_t y = 0; y < job.rows; ++y) {
-        const std::uint8_t *src = job.coverage.data() + std::size_t(y) * m_width;
-        std::uint8_t *dst = raw.data() + y * rowBytes;
-        *dst++ = 0;  // filter type None
-        switch (m_bytesPerPixel) {
-        case 4:
-            for (std::uint32_t x = 0; x < m_width; ++x, dst += 4)
-                std::memcpy(dst, &pixels[src[x]], 4);
-            break;
-        case 2:  // grey and alpha: the red and alpha bytes of the RGBA pixel
-            for (std::uint32_t x = 0; x < m_width; ++x, dst += 2) {
-                std::uint8_t rgba[4];
-                std::memcpy(rgba, &pixels[src[x]], 4);
-                dst[0] = rgba[0];
-                dst[1] = rgba[3];
-            }
-            break;
-        default:  // grey: the red byte
-            for (std::uint32_t x = 0; x < m_width; ++x)
-                std::memcpy(dst++, &pixels[src[x]], 1);
-        }
-    }
-    job.rawLength = raw.size();
-    job.adler = isal_adler32(1, raw.data(), raw.size());
+    // The piece's pixels are made and compressed a slice of rows at a time,
+    // in one small buffer used again and again: a whole piece of RGBA rows
+    // would cost more in fresh pages than drawing a small text does.
+    const std::uint32_t sliceRows = static_cast<std::uint32_t>(std::max<std::size_t>(1, kRawPerSlice / rowBytes));
+    raw.resize(rowBytes * std::min(sliceRows, job.rows));
+    job.rawLength = rowBytes * job.rows;
+    job.adler = 1;
 
     if (!levelBuf)
         levelBuf = std::make_unique_for_overwrite<std::uint8_t[]>(ISAL_DEF_LVL2_DEFAULT);
@@ -147,26 +128,61 @@ void PngWriter::compress(Job &job, Scratch &scratch)
     s.level_buf = levelBuf.get();
     s.level_buf_size = ISAL_DEF_LVL2_DEFAULT;
     s.gzip_flag = IGZIP_DEFLATE;
-    s.end_of_stream = job.last ? 1 : 0;
-    s.flush = job.last ? NO_FLUSH : SYNC_FLUSH;
-    s.next_in = raw.data();
-    s.avail_in = static_cast<std::uint32_t>(raw.size());
-    job.out.resize(raw.size() / 4 + 4096);
+    job.out.resize(std::min<std::size_t>(job.rawLength / 4, 1 << 16) + 4096);
     std::size_t produced = 0;
-    for (;;) {
-        s.next_out = job.out.data() + produced;
-        s.avail_out = static_cast<std::uint32_t>(job.out.size() - produced);
-        if (isal_deflate(&s) != COMP_OK) {
-            job.failed = true;
-            break;
+    const auto &pixels = m_pixels;
+    for (std::uint32_t first = 0; first < job.rows; first += sliceRows) {
+        const std::uint32_t rows = std::min(sliceRows, job.rows - first);
+        // Coverage c becomes the pixel of the colours (by default the opaque
+        // grey 255 - c).
+        for (std::uint32_t y = 0; y < rows; ++y) {
+            const std::uint8_t *src = job.coverage.data() + std::size_t(first + y) * m_width;
+            std::uint8_t *dst = raw.data() + y * rowBytes;
+            *dst++ = 0;  // filter type None
+            switch (m_bytesPerPixel) {
+            case 4:
+                for (std::uint32_t x = 0; x < m_width; ++x, dst += 4)
+                    std::memcpy(dst, &pixels[src[x]], 4);
+                break;
+            case 2:  // grey and alpha: the red and alpha bytes of the RGBA pixel
+                for (std::uint32_t x = 0; x < m_width; ++x, dst += 2) {
+                    std::uint8_t rgba[4];
+                    std::memcpy(rgba, &pixels[src[x]], 4);
+                    dst[0] = rgba[0];
+                    dst[1] = rgba[3];
+                }
+                break;
+            default:  // grey: the red byte
+                for (std::uint32_t x = 0; x < m_width; ++x)
+                    std::memcpy(dst++, &pixels[src[x]], 1);
+            }
         }
-        produced = job.out.size() - s.avail_out;
-        const bool complete = job.last ? s.internal_state.state == ZSTATE_END
-                                       : (s.avail_in == 0 && s.internal_state.state == ZSTATE_NEW_HDR);
-        if (complete)
-            break;
-        if (s.avail_out == 0)
-            job.out.resize(job.out.size() * 2);
+        const std::size_t length = rowBytes * rows;
+        job.adler = isal_adler32(job.adler, raw.data(), length);
+        // The piece ends with its last slice: the stream's end, or a flush
+        // to a byte boundary for the next piece.
+        const bool end = first + rows == job.rows;
+        s.end_of_stream = end && job.last ? 1 : 0;
+        s.flush = !end || job.last ? NO_FLUSH : SYNC_FLUSH;
+        s.next_in = raw.data();
+        s.avail_in = static_cast<std::uint32_t>(length);
+        for (;;) {
+            s.next_out = job.out.data() + produced;
+            s.avail_out = static_cast<std::uint32_t>(job.out.size() - produced);
+            if (isal_deflate(&s) != COMP_OK) {
+                job.failed = true;
+                job.out.resize(produced);
+                return;
+            }
+            produced = job.out.size() - s.avail_out;
+            const bool complete = !end                  ? s.avail_in == 0
+                                  : job.last            ? s.internal_state.state == ZSTATE_END
+                                                        : (s.avail_in == 0 && s.internal_state.state == ZSTATE_NEW_HDR);
+            if (complete)
+                break;
+            if (s.avail_out == 0)
+                job.out.resize(job.out.size() * 2);
+        }
     }
     job.out.resize(produced);
 }
