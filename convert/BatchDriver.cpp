@@ -11,13 +11,12 @@
 #include "util/Prompts.h"
 
 #include "util/SettingsStore.h"
+#include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
 
 #include <algorithm>
 #include <deque>
 #include <optional>
-
-#include <sched.h>
 
 namespace glyphpress {
 
@@ -28,16 +27,6 @@ QString countOfRows(int count, int rows)
 {
     const QString files = rows == 1 ? QStringLiteral("file") : QStringLiteral("files");
     return QStringLiteral("%1 of %2 %3").arg(count).arg(rows).arg(files);
-}
-
-// The processors this program may run on.
-int ProcessorsAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (::sched_getaffinity(0, sizeof set, &set) == 0)
-        return std::max(1, CPU_COUNT(&set));
-    return 1;
 }
 
 } // namespace
@@ -160,8 +149,12 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     for (;;) {
         startReady(batch);
         // Rows are prepared in list order while a converter may start; a row
-        // that waits for an earlier one holds no converter.
-        while (next <= n && !stop.requested() && batch.running < batch.converters) {
+        // that waits for an earlier one holds no converter. So many waiting
+        // rows (a list of one name in many folders) stop the preparing:
+        // every start looks at each of them.
+        const std::size_t mostUnfinished = std::size_t(batch.converters) + 64;
+        while (next <= n && !stop.requested() && batch.running < batch.converters
+               && batch.unfinished.size() < mostUnfinished) {
             // Rows removed during the batch are skipped.
             if (next <= files.rowCount() && prepareRow(batch, next) == RowEnd::Stopped)
                 break;

@@ -5,6 +5,7 @@
 #include "renderer/PngWriter.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/OriginRecord.h"
+#include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
 
 #include <algorithm>
@@ -15,7 +16,6 @@
 #include <fcntl.h>
 #include <map>
 #include <new>
-#include <sched.h>
 #include <set>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -161,13 +161,6 @@ bool readList(const Invocation &run, std::vector<std::string> &names)
     return ok;
 }
 
-int processorsAvailable()
-{
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    return ::sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
-}
-
 // A worker: takes the numbers of the files to convert from the queue until
 // it ends, converts each with one face set, and ends with the highest
 // status met.
@@ -235,7 +228,7 @@ int convertMany(const Invocation &run)
     }
     const std::vector<std::string> targets = outputNamesFor(sources, run.outputDir);
 
-    const int processors = processorsAvailable();
+    const int processors = ProcessorsAvailable();
     const int jobs = std::clamp(run.jobs ? run.jobs : processors, 1,
                                 std::min<int>(RemoveOnSignal::kMaxChildren, int(sources.size())));
     // The processors are shared out: one compressing thread per job when

@@ -40,37 +40,46 @@ bool setFontFile(const std::string &value, Invocation &run, std::string &why)
     return true;
 }
 
+// A whole number from low to high; none otherwise.
+std::optional<long> wholeNumberIn(std::string_view text, long low, long high)
+{
+    const std::optional<double> n = parseNumber(text);
+    if (!n || *n != std::floor(*n) || *n < double(low) || *n > double(high))
+        return std::nullopt;
+    return static_cast<long>(*n);
+}
+
 bool setDpi(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<double> dpi = parseNumber(value);
-    if (!dpi || *dpi != std::floor(*dpi) || *dpi < 1 || *dpi > 2400) {
+    const std::optional<long> dpi = wholeNumberIn(value, 1, 2400);
+    if (!dpi) {
         why = "the resolution must be a whole number of dots per inch from 1 to 2400";
         return false;
     }
-    run.options.dpi = *dpi;
+    run.options.dpi = double(*dpi);
+    return true;
+}
+
+// A colour option's value into where it goes.
+bool setColour(const std::string &value, Colour &colour, std::string &why)
+{
+    const std::optional<Colour> parsed = parseColour(value);
+    if (!parsed) {
+        why = "not a colour (a name, #rrggbb, #rrggbbaa or transparent)";
+        return false;
+    }
+    colour = *parsed;
     return true;
 }
 
 bool setForeground(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<Colour> colour = parseColour(value);
-    if (!colour) {
-        why = "not a colour (a name, #rrggbb, #rrggbbaa or transparent)";
-        return false;
-    }
-    run.options.foreground = *colour;
-    return true;
+    return setColour(value, run.options.foreground, why);
 }
 
 bool setBackground(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<Colour> colour = parseColour(value);
-    if (!colour) {
-        why = "not a colour (a name, #rrggbb, #rrggbbaa or transparent)";
-        return false;
-    }
-    run.options.background = *colour;
-    return true;
+    return setColour(value, run.options.background, why);
 }
 
 // One to four numbers of pixels, as CSS gives a margin: all sides; top and
@@ -185,8 +194,8 @@ bool setFont(const std::string &value, Invocation &run, std::string &why)
 
 bool setColumns(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<double> n = parseNumber(value);
-    if (!n || *n != std::floor(*n) || *n < 1 || *n > 1000000) {
+    const std::optional<long> n = wholeNumberIn(value, 1, 1000000);
+    if (!n) {
         why = "the columns are a whole number from 1 to 1000000";
         return false;
     }
@@ -238,8 +247,8 @@ bool setNull(const std::string &, Invocation &run, std::string &)
 
 bool setJobs(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<double> n = parseNumber(value);
-    if (!n || *n != std::floor(*n) || *n < 1 || *n > 256) {
+    const std::optional<long> n = wholeNumberIn(value, 1, 256);
+    if (!n) {
         why = "the jobs are a whole number from 1 to 256";
         return false;
     }

@@ -52,15 +52,23 @@ std::string statusTable()
 // inherited from further up (a shell that started a script that started the
 // converter) is ignored, and the converter runs as from a shell. A parent
 // that went while the request took hold ends the run at once.
-void endWithParent()
+// The positive whole number an environment variable holds; 0 when it is
+// unset or holds anything else.
+long positiveFromEnvironment(const char *name)
 {
-    const char *named = std::getenv("RASTERLINE_PARENT_PID");
-    if (!named || !*named)
-        return;
+    const char *value = std::getenv(name);
+    if (!value || !*value)
+        return 0;
     char *end = nullptr;
     errno = 0;
-    const long parent = std::strtol(named, &end, 10);
-    if (errno != 0 || *end != '\0' || parent <= 1)
+    const long n = std::strtol(value, &end, 10);
+    return errno == 0 && *end == '\0' && n > 0 ? n : 0;
+}
+
+void endWithParent()
+{
+    const long parent = positiveFromEnvironment("RASTERLINE_PARENT_PID");
+    if (parent <= 1)
         return;  // not a process number: run as from a shell
     if (::getppid() != pid_t(parent))
         return;  // not the program that started this converter
@@ -85,13 +93,7 @@ int printOrFail(const char *text)
 // anything but a positive whole number leaves the default.
 void limitThreads()
 {
-    const char *value = std::getenv("RASTERLINE_THREADS");
-    if (!value || !*value)
-        return;
-    char *end = nullptr;
-    errno = 0;
-    const long threads = std::strtol(value, &end, 10);
-    if (errno == 0 && *end == '\0' && threads > 0)
+    if (const long threads = positiveFromEnvironment("RASTERLINE_THREADS"))
         rasterline::PngWriter::setThreadLimit(static_cast<unsigned>(std::min(threads, 1024L)));
 }
 

@@ -414,10 +414,7 @@ void TestMainWindow::unsavableSettingsToldOnce()
     std::unique_ptr<ScratchMount> held;
     if (!makeUnsavable(folder, held))
         QSKIP("cannot mount a tmpfs here");
-    SettingsSandbox::useFolder(folder);
-    struct Restore {
-        ~Restore() { SettingsSandbox::setUp(); }
-    } restore;
+    const SettingsSandbox::InFolder sandbox(folder);
     const QByteArray store = QFile::encodeName(folder + "/Varnholt.ini");
     const auto typeOfStore = [&store] {
         struct stat st {};
@@ -478,10 +475,7 @@ void TestMainWindow::settingsFileReplacedWhileRunning()
         QSKIP("needs root to make a device node");
     TempTree tree;
     const QString folder = tree.folder("config");
-    SettingsSandbox::useFolder(folder);
-    struct Restore {
-        ~Restore() { SettingsSandbox::setUp(); }
-    } restore;
+    const SettingsSandbox::InFolder sandbox(folder);
     WindowFixture fx;
     Form1 &f = fx.start();
     ui(f).Text1->setFocus();
@@ -527,10 +521,7 @@ void TestMainWindow::handWrittenSettingsRead()
     // As the file is written ("%20" for a space), and as a person may write it.
     TempTree tree;
     const QString folder = tree.folder("config");
-    SettingsSandbox::useFolder(folder);
-    struct Restore {
-        ~Restore() { SettingsSandbox::setUp(); }
-    } restore;
+    const SettingsSandbox::InFolder sandbox(folder);
     for (const QByteArray &text : {QByteArray("[Glyphpress%20Software]\nOutput%20Folder=/from/file\nOption2=True\n"),
                                    QByteArray("[Glyphpress Software]\nOutput Folder=/from/file\nOption2=True\n")}) {
         tree.file("config/Varnholt.ini", text);

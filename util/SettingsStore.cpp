@@ -191,12 +191,38 @@ QString publishSettings(const QString &file, const QByteArray &text)
 
 SettingsStore::SettingsStore() : m_fileName(StoreFileName()), m_settings(memoryOnlyPath(), QSettings::IniFormat)
 {
+    mergeStoredValues();
+}
+
+// The state of a file that tells whether it changed: device, inode, size,
+// and the modification and change times; empty when it cannot be read.
+QByteArray SettingsStore::fileState() const
+{
+    struct stat st;
+    if (::stat(EncodePath(m_fileName).constData(), &st) != 0)
+        return QByteArray();
+    return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':'
+           + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
+           + QByteArray::number(qlonglong(st.st_mtim.tv_nsec)) + ':' + QByteArray::number(qlonglong(st.st_ctim.tv_sec))
+           + '.' + QByteArray::number(qlonglong(st.st_ctim.tv_nsec));
+}
+
+void SettingsStore::mergeStoredValues()
+{
+    // Read again only when another run changed the file since this store
+    // last read or wrote it: a change of a setting is one write, not a read
+    // and a parse as well.
+    const QByteArray state = fileState();
+    if (!state.isEmpty() && state == m_knownState)
+        return;
     QByteArray text;
     if (ReadSmallRegularFile(m_fileName, kMaxSettingsBytes, text) != 0)
         return;
+    m_knownState = state;
     const QHash<QString, QVariant> stored = parseSettings(text);
     for (auto it = stored.begin(); it != stored.end(); ++it)
-        m_settings.setValue(it.key(), it.value());
+        if (!m_written.contains(it.key()))
+            m_settings.setValue(it.key(), it.value());
 }
 
 QString SettingsStore::read(SettingKey key) const
@@ -231,18 +257,15 @@ QString SettingsStore::save()
 {
     // Values another run of the program stored meanwhile are kept, and
     // read from now on; the values this store wrote win.
-    QByteArray text;
-    if (ReadSmallRegularFile(m_fileName, kMaxSettingsBytes, text) == 0) {
-        const QHash<QString, QVariant> stored = parseSettings(text);
-        for (auto it = stored.begin(); it != stored.end(); ++it)
-            if (!m_written.contains(it.key()))
-                m_settings.setValue(it.key(), it.value());
-    }
+    mergeStoredValues();
     QString reason;
     const QByteArray formatted = formatSettings(m_settings, reason);
     if (!reason.isEmpty())
         return reason;
-    return publishSettings(m_fileName, formatted);
+    reason = publishSettings(m_fileName, formatted);
+    if (reason.isEmpty())
+        m_knownState = fileState();
+    return reason;
 }
 
 namespace {

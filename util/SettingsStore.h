@@ -64,10 +64,15 @@ public:
 private:
     // Writes every value to the file; empty, or why it could not.
     QString save();
+    // Takes in the values the file holds, when it changed since this store
+    // last read or wrote it; this store's own writes stay.
+    void mergeStoredValues();
+    QByteArray fileState() const;
 
     QString m_fileName;
     QSettings m_settings;     // the values, in memory only
     QSet<QString> m_written;  // the keys this store has written
+    QByteArray m_knownState;  // fileState() when this store last read or wrote the file
     WriteFailureHandler m_writeFailure;
     bool m_writeFailed = false;
 };

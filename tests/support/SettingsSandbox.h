@@ -15,4 +15,14 @@ struct SettingsSandbox {
     static void clear();
     // Writes a value as an earlier run would have stored it.
     static void store(glyphpress::SettingKey key, const QString &value);
+
+    // Points stores opened while it lives at folder, then back at the
+    // sandbox, whatever way the test ends.
+    class InFolder {
+    public:
+        explicit InFolder(const QString &folder) { useFolder(folder); }
+        ~InFolder() { setUp(); }
+        InFolder(const InFolder &) = delete;
+        InFolder &operator=(const InFolder &) = delete;
+    };
 };

@@ -160,20 +160,10 @@ public:
         return true;
     }
 
-    // Asks a child to end (SIGTERM), gives it the time EndGrace allows, then
-    // kills it; reaps it either way and gives its wait status. Safe inside a
-    // signal handler.
-    static int endProcess(pid_t child)
-    {
-        pid_t one[1] = {child};
-        int status[1] = {0};
-        endProcesses(one, status, 1);
-        return status[0];
-    }
-
-    // The same for several children at once: all are asked together, each
-    // has its own grace, and each is reaped; status[i] is pids[i]'s wait
-    // status. At most kMaxChildren. Safe inside a signal handler.
+    // Asks children to end (SIGTERM), all together, gives each the time its
+    // EndGrace allows, then kills those still running; reaps every one;
+    // status[i] is pids[i]'s wait status. At most kMaxChildren. Safe inside
+    // a signal handler.
     static void endProcesses(const pid_t *pids, int *status, int count)
     {
         bool ended[kMaxChildren] = {};
