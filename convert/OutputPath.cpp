@@ -21,15 +21,6 @@ QString OutputPathFor(const QString &source, SaveTarget target, const QString &o
     return previous;
 }
 
-QString NumberedOutputPath(const QString &path, int n)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    qsizetype dot = path.lastIndexOf(QLatin1Char('.'));
-    if (dot <= slash + 1)
-        dot = path.size();  // no extension to keep
-    return path.left(dot) + QStringLiteral(" (%1)").arg(n) + path.mid(dot);
-}
-
 bool IsOwnOutput(const QString &source, const QString &output)
 {
     struct stat a, b;

@@ -12,9 +12,6 @@ enum class SaveTarget { OutputFolder, BesideSource, Unchosen };
 // neither option chosen the previous row's output path stays.
 QString OutputPathFor(const QString &source, SaveTarget target, const QString &outputFolder, const QString &previous);
 
-// The path with " (n)" before its extension: "name (2).png".
-QString NumberedOutputPath(const QString &path, int n);
-
 // Whether a row's output would be its own source file.
 bool IsOwnOutput(const QString &source, const QString &output);
 

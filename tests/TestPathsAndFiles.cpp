@@ -4,6 +4,7 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/Paths.h"
+#include "util/plain/OutputNaming.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>
@@ -276,7 +277,7 @@ void TestPathsAndFiles::numberedOutputNames()
     QFETCH(QString, path);
     QFETCH(int, n);
     QFETCH(QString, expected);
-    QCOMPARE(NumberedOutputPath(path, n), expected);
+    QCOMPARE(QString::fromStdString(OutputNaming::numbered(path.toStdString(), n)), expected);
 }
 
 void TestPathsAndFiles::temporaryFolderCandidates()

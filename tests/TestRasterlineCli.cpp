@@ -467,10 +467,12 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
 {
     // Two sources of one name, a user's own "t1 (2).png" kept, an empty and
     // a missing file: the others convert; each failure is one line; the
-    // status is the highest met; a second run gives the same names.
+    // status is the highest met; a second run gives the same names. A file
+    // that gives no PNG takes no name: "t2.log" after the empty "t2.txt"
+    // still gets "t2.png".
     TempTree dir;
     const QStringList sources{dir.file("in/t1.txt", "one\n"), dir.file("in/b/t1.txt", "other one\n"),
-                              dir.file("in/t2.log", "two\n"), dir.file("in/empty.txt", ""),
+                              dir.file("in/t2.txt", ""),       dir.file("in/t2.log", "two\n"),
                               dir.at("in/missing.txt"),       dir.file("in/.hidden", "dot\n")};
     const QString out = dir.folder("out");
     dir.file("out/t1 (2).png", "mine");
@@ -480,14 +482,14 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
         QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
         lines.sort();
         QCOMPARE(lines,
-                 QStringList({sources[3] + ": nothing to draw: the text is empty",
-                              sources[4] + ": the input is missing, unreadable, or too large to hold in memory"}));
+                 QStringList({sources[4] + ": the input is missing, unreadable, or too large to hold in memory",
+                              sources[2] + ": nothing to draw: the text is empty"}));
         QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
         names.sort();
         QCOMPARE(names, QStringList({".hidden.png", "t1 (2).png", "t1 (3).png", "t1.png", "t2.png"}));
         QCOMPARE(readFile(out + "/t1 (2).png"), QByteArray("mine"));
         // Each PNG is the picture of its own source.
-        for (const auto &[png, source] : {std::pair{"t1.png", 0}, std::pair{"t1 (3).png", 1}, std::pair{"t2.png", 2}}) {
+        for (const auto &[png, source] : {std::pair{"t1.png", 0}, std::pair{"t1 (3).png", 1}, std::pair{"t2.png", 3}}) {
             QCOMPARE(run({sources[source], dir.at("reference.png")}).exitCode, status(ExitStatus::Ok));
             QCOMPARE(QImage(out + "/" + png), QImage(dir.at("reference.png")));
         }

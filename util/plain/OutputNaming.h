@@ -1,0 +1,235 @@
+#pragma once
+
+// The names one run gives its PNGs, shared by the window's batch and the
+// converter's many-files form. Paths are native byte strings.
+//
+// A PNG of the run never replaces another PNG of the same run, nor a file
+// that is a source of the run; it then takes the first "name (n).png" that
+// names no existing file and none written in this run. Two paths name the
+// same output when they resolve to the same folder and name (a folder
+// reached through a link is the folder itself), not when their texts are
+// equal, and a path that leads to a PNG of the run (a link to it, or the
+// same name in another case on a file system that ignores case) names that
+// PNG. A file that was there before the run and is no source is replaced,
+// as a single conversion would.
+//
+// So that the same list gives the same names on every run, a numbered
+// "name (n).png" whose recorded origin (OriginRecord.h) is the row's own
+// source is that row's earlier output: the row takes that name again and
+// replaces it. A numbered file without that record (the user's own) is
+// never taken. Without extended attributes nothing is recorded, and every
+// run takes the next free number.
+//
+// Several rows may convert at once. A claimed name is reserved until its row
+// ends: written() keeps it, released() frees it for a later row. Whether a
+// row's name may still change with an earlier row's outcome is told by
+// their families (familiesOf): rows whose families meet are claimed one
+// after the other's end, so that the names are those of one row at a time.
+#include "util/plain/OriginRecord.h"
+
+#include <functional>
+#include <optional>
+#include <set>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace glyphpress {
+
+class OutputNaming {
+public:
+    // Folds a name's case as a file system that ignores case would.
+    using CaseFold = std::function<std::string(const std::string &)>;
+
+    // A file listed in this run; no PNG of the run replaces it.
+    void addSource(const std::string &source)
+    {
+        if (const std::optional<FileId> id = identity(source))
+            m_sources.insert(*id);
+    }
+
+    // The path to write the PNG of source, meant for output, to; reserved
+    // until written() or released().
+    std::string claim(const std::string &output, const std::string &source)
+    {
+        const std::string target = freeName(output, source);
+        m_reserved.insert(folderKey(target) + nameOf(target));
+        return target;
+    }
+
+    // A row wrote the PNG of source at path: no later row takes it.
+    void written(const std::string &path, const std::string &source)
+    {
+        const std::string key = folderKey(path) + nameOf(path);
+        m_reserved.erase(key);
+        m_written.insert(key);
+        if (const std::optional<FileId> id = identity(path))
+            m_writtenFiles.insert(*id);
+        if (const std::optional<FileId> id = identity(source))
+            m_writtenSources.insert(*id);
+    }
+
+    // A row gave no PNG: it takes no name.
+    void released(const std::string &path) { m_reserved.erase(folderKey(path) + nameOf(path)); }
+
+    // Whether a PNG of the same file (the same device and inode, whatever
+    // name it was listed under) was written in this run already.
+    bool sourceWritten(const std::string &source) const
+    {
+        const std::optional<FileId> id = identity(source);
+        return id && m_writtenSources.count(*id);
+    }
+
+    // The identity of a source file as text (device and inode), or its path
+    // when it does not exist: two rows of one file share one PNG.
+    static std::string sourceKey(const std::string &source)
+    {
+        if (const std::optional<FileId> id = identity(source))
+            return std::to_string(id->first) + ":" + std::to_string(id->second);
+        return source;
+    }
+
+    // The names whose claims may depend on each other: the output's folder
+    // (resolved) and its name without ".png" and without a trailing " (n)",
+    // case folded, also for the file a link at the output leads to. Two rows
+    // whose families meet may take each other's name.
+    static std::vector<std::string> familiesOf(const std::string &output, const CaseFold &fold)
+    {
+        std::vector<std::string> families;
+        auto add = [&](const std::string &path) {
+            std::string base = nameOf(path);
+            if (base.size() >= 4 && asciiLower(base.substr(base.size() - 4)) == ".png")
+                base.resize(base.size() - 4);
+            base = withoutNumber(base);
+            families.push_back(folderKey(path) + fold(base));
+        };
+        add(output);
+        // A link at the output is written through: the file it leads to counts.
+        struct stat st;
+        if (::lstat(output.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            char target[4096];
+            const ssize_t n = ::readlink(output.c_str(), target, sizeof target - 1);
+            if (n > 0) {
+                std::string resolved(target, static_cast<std::size_t>(n));
+                if (resolved[0] != '/')
+                    resolved = output.substr(0, output.rfind('/') + 1) + resolved;
+                add(resolved);
+            }
+        }
+        return families;
+    }
+
+    // "name (n).ext" for "name.ext"; a name without an extension (or one
+    // that only starts with a dot) gets the number at its end.
+    static std::string numbered(const std::string &path, int n)
+    {
+        const std::size_t slash = path.rfind('/');
+        const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = path.rfind('.');
+        if (dot == std::string::npos || dot <= nameStart)
+            dot = path.size();
+        return path.substr(0, dot) + " (" + std::to_string(n) + ")" + path.substr(dot);
+    }
+
+    static std::string nameOf(const std::string &path)
+    {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? path : path.substr(slash + 1);
+    }
+
+private:
+    using FileId = std::pair<dev_t, ino_t>;
+
+    // The file a path leads to; none when nothing is there.
+    static std::optional<FileId> identity(const std::string &path)
+    {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0)
+            return std::nullopt;
+        return FileId{st.st_dev, st.st_ino};
+    }
+
+    // The identity of a path's folder, resolved (device and inode, or the
+    // text with doubled slashes made single when the folder does not
+    // exist), ending in "/": with the file's name it says which output a
+    // path is.
+    static std::string folderKey(const std::string &path)
+    {
+        const std::size_t slash = path.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        if (const std::optional<FileId> id = identity(folder))
+            return std::to_string(id->first) + ":" + std::to_string(id->second) + "/";
+        std::string clean;
+        for (std::size_t i = 0; i < folder.size(); ++i) {
+            clean += folder[i];
+            if (folder[i] == '/' && i + 1 < folder.size() && folder[i + 1] == '/')
+                ++i;
+        }
+        return clean + "/";
+    }
+
+    static std::string asciiLower(std::string s)
+    {
+        for (char &c : s)
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    }
+
+    // "name (12)" → "name"; anything else unchanged.
+    static std::string withoutNumber(const std::string &base)
+    {
+        if (base.size() < 4 || base.back() != ')')
+            return base;
+        std::size_t i = base.size() - 1;
+        while (i > 0 && base[i - 1] >= '0' && base[i - 1] <= '9')
+            --i;
+        if (i == base.size() - 1 || i < 2 || base[i - 1] != '(' || base[i - 2] != ' ')
+            return base;
+        return base.substr(0, i - 2);
+    }
+
+    // The first name for output that no source, PNG or reservation holds.
+    std::string freeName(const std::string &output, const std::string &source) const
+    {
+        // Every candidate lies in the output's folder: it is resolved once.
+        const std::string folder = folderKey(output);
+        // Taken: the name of a PNG written in that folder, or whatever the
+        // path leads to is a source or a PNG of this run (also through a
+        // link to it, or in another case on a file system that ignores case).
+        const std::optional<FileId> id = identity(output);
+        auto taken = [&](const std::string &name) {
+            return m_written.count(folder + name) || m_reserved.count(folder + name);
+        };
+        if (!taken(nameOf(output)) && !(id && (m_sources.count(*id) || m_writtenFiles.count(*id))))
+            return output;
+        const std::string origin = OriginUrlOf(source.c_str());
+        // A regular file (not a link) whose record says it was drawn from
+        // this row's source, and that is neither a source nor a PNG of this
+        // run.
+        auto isOwnEarlierOutput = [&](const std::string &path, const struct stat &st) {
+            const FileId file{st.st_dev, st.st_ino};
+            return S_ISREG(st.st_mode) && !origin.empty() && RecordedOrigin(path.c_str()) == origin
+                   && !m_sources.count(file) && !m_writtenFiles.count(file);
+        };
+        for (int n = 2;; ++n) {
+            const std::string candidate = numbered(output, n);
+            if (taken(nameOf(candidate)))
+                continue;
+            struct stat st;
+            if (::lstat(candidate.c_str(), &st) != 0 || isOwnEarlierOutput(candidate, st))
+                return candidate;
+        }
+    }
+
+    std::set<FileId> m_sources;
+    std::set<std::string> m_written;   // folderKey() + name of every PNG written
+    std::set<std::string> m_reserved;  // and of every name claimed by a row still running
+    std::set<FileId> m_writtenFiles;   // and the file each one is
+    std::set<FileId> m_writtenSources;  // the sources those PNGs were drawn from
+};
+
+}  // namespace glyphpress
