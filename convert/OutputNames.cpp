@@ -11,8 +11,8 @@ void OutputNames::addSource(const QString &source)
 
 QString OutputNames::claim(const QString &output, const QString &source)
 {
-    return DecodePath(QByteArray::fromStdString(
-        m_naming.claim(EncodePath(output).toStdString(), EncodePath(source).toStdString())));
+    return DecodePath(
+        QByteArray::fromStdString(m_naming.claim(EncodePath(output).toStdString(), EncodePath(source).toStdString())));
 }
 
 void OutputNames::written(const QString &path, const QString &source)

@@ -16,8 +16,8 @@
 #include <cstring>
 #include <cwctype>
 #include <deque>
-#include <locale.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <new>
 #include <poll.h>
 #include <sys/prctl.h>

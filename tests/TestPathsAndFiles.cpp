@@ -1,11 +1,11 @@
 #include "convert/ConverterFile.h"
 #include "convert/OutputPath.h"
 #include "convert/TempFolder.h"
+#include "tests/support/TempTree.h"
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/Paths.h"
 #include "util/plain/OutputNaming.h"
-#include "tests/support/TempTree.h"
 
 #include <QDir>
 #include <QFile>

@@ -472,7 +472,7 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
     // still gets "t2.png".
     TempTree dir;
     const QStringList sources{dir.file("in/t1.txt", "one\n"), dir.file("in/b/t1.txt", "other one\n"),
-                              dir.file("in/t2.txt", ""),       dir.file("in/t2.log", "two\n"),
+                              dir.file("in/t2.txt", ""),      dir.file("in/t2.log", "two\n"),
                               dir.at("in/missing.txt"),       dir.file("in/.hidden", "dot\n")};
     const QString out = dir.folder("out");
     dir.file("out/t1 (2).png", "mine");
@@ -481,9 +481,8 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
         QCOMPARE(r.exitCode, status(ExitStatus::NothingToDraw));
         QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
         lines.sort();
-        QCOMPARE(lines,
-                 QStringList({sources[4] + ": the input is missing, unreadable, or too large to hold in memory",
-                              sources[2] + ": nothing to draw: the text is empty"}));
+        QCOMPARE(lines, QStringList({sources[4] + ": the input is missing, unreadable, or too large to hold in memory",
+                                     sources[2] + ": nothing to draw: the text is empty"}));
         QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
         names.sort();
         QCOMPARE(names, QStringList({".hidden.png", "t1 (2).png", "t1 (3).png", "t1.png", "t2.png"}));

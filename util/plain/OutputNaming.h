@@ -158,8 +158,9 @@ private:
     static std::string folderKey(const std::string &path)
     {
         const std::size_t slash = path.rfind('/');
-        const std::string folder =
-            slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
+        const std::string folder = slash == std::string::npos ? std::string(".")
+                                   : slash == 0               ? std::string("/")
+                                                              : path.substr(0, slash);
         if (const std::optional<FileId> id = identity(folder))
             return std::to_string(id->first) + ":" + std::to_string(id->second) + "/";
         std::string clean;
@@ -226,9 +227,9 @@ private:
     }
 
     std::set<FileId> m_sources;
-    std::set<std::string> m_written;   // folderKey() + name of every PNG written
-    std::set<std::string> m_reserved;  // and of every name claimed by a row still running
-    std::set<FileId> m_writtenFiles;   // and the file each one is
+    std::set<std::string> m_written;    // folderKey() + name of every PNG written
+    std::set<std::string> m_reserved;   // and of every name claimed by a row still running
+    std::set<FileId> m_writtenFiles;    // and the file each one is
     std::set<FileId> m_writtenSources;  // the sources those PNGs were drawn from
 };
 
