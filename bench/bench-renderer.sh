@@ -26,7 +26,8 @@ printf 'one line of text\n' > "$work/one-line.txt"
 hyperfine -N -w 5 -r 30 --export-json "$work/startup.json" \
     -n "/bin/true" /bin/true \
     -n "rasterline, usage only" "$rasterline" \
-    -n "rasterline, one line" "$rasterline $work/one-line.txt $work/png/one-line.png" >/dev/null
+    -n "rasterline, one line" "$rasterline $work/one-line.txt $work/png/one-line.png" \
+    -n "rasterline, 40 lines (small, 3 KB)" "$rasterline $corpus/small.txt $work/png/small-startup.png" >/dev/null
 # The same without its face cache: removed before every run.
 hyperfine -N -w 2 -r 30 --export-json "$work/startup-cold.json" --prepare "rm -rf $work/cache" \
     -n "rasterline, one line, no face cache" "$rasterline $work/one-line.txt $work/png/one-line.png" >/dev/null

@@ -65,7 +65,11 @@ PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour f
         const std::uint8_t bytes[4] = {mix(background.r, foreground.r, c), mix(background.g, foreground.g, c),
                                        mix(background.b, foreground.b, c), mix(background.a, foreground.a, c)};
         std::memcpy(&m_pixels[c], bytes, 4);
+        m_greys[c] = bytes[0];
     }
+    m_greyIsInverse = true;
+    for (unsigned c = 0; c < 256; ++c)
+        m_greyIsInverse = m_greyIsInverse && m_greys[c] == 255 - c;
 }
 
 PngWriter::~PngWriter()
@@ -130,31 +134,49 @@ void PngWriter::compress(Job &job, Scratch &scratch)
     s.gzip_flag = IGZIP_DEFLATE;
     job.out.resize(std::min<std::size_t>(job.rawLength / 4, 1 << 16) + 4096);
     std::size_t produced = 0;
-    const auto &pixels = m_pixels;
+    // Copies in locals: the byte stores below could otherwise alias them,
+    // and the loops would read them again for every pixel.
+    const auto pixels = m_pixels;
+    const auto greys = m_greys;
+    const std::uint32_t width = m_width;
     for (std::uint32_t first = 0; first < job.rows; first += sliceRows) {
         const std::uint32_t rows = std::min(sliceRows, job.rows - first);
         // Coverage c becomes the pixel of the colours (by default the opaque
         // grey 255 - c).
         for (std::uint32_t y = 0; y < rows; ++y) {
-            const std::uint8_t *src = job.coverage.data() + std::size_t(first + y) * m_width;
+            const std::uint8_t *src = job.coverage.data() + std::size_t(first + y) * width;
             std::uint8_t *dst = raw.data() + y * rowBytes;
             *dst++ = 0;  // filter type None
             switch (m_bytesPerPixel) {
             case 4:
-                for (std::uint32_t x = 0; x < m_width; ++x, dst += 4)
+                for (std::uint32_t x = 0; x < width; ++x, dst += 4)
                     std::memcpy(dst, &pixels[src[x]], 4);
                 break;
             case 2:  // grey and alpha: the red and alpha bytes of the RGBA pixel
-                for (std::uint32_t x = 0; x < m_width; ++x, dst += 2) {
+                for (std::uint32_t x = 0; x < width; ++x, dst += 2) {
                     std::uint8_t rgba[4];
                     std::memcpy(rgba, &pixels[src[x]], 4);
                     dst[0] = rgba[0];
                     dst[1] = rgba[3];
                 }
                 break;
-            default:  // grey: the red byte
-                for (std::uint32_t x = 0; x < m_width; ++x)
-                    std::memcpy(dst++, &pixels[src[x]], 1);
+            default:  // grey: black on white is the inverse of the coverage, which vectorises
+                if (m_greyIsInverse) {
+                    // Eight pixels a word: the compiler's cheap vectoriser
+                    // leaves a loop of unknown length byte by byte.
+                    std::uint32_t x = 0;
+                    for (; x + 8 <= width; x += 8) {
+                        std::uint64_t word;
+                        std::memcpy(&word, src + x, 8);
+                        word = ~word;
+                        std::memcpy(dst + x, &word, 8);
+                    }
+                    for (; x < width; ++x)
+                        dst[x] = static_cast<std::uint8_t>(~src[x]);
+                } else {
+                    for (std::uint32_t x = 0; x < width; ++x)
+                        dst[x] = greys[src[x]];
+                }
             }
         }
         const std::size_t length = rowBytes * rows;

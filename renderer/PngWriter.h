@@ -95,6 +95,8 @@ private:
     std::condition_variable m_done;
     std::vector<std::thread> m_workers;
     std::array<std::uint32_t, 256> m_pixels;  // the RGBA pixel of each coverage
+    std::array<std::uint8_t, 256> m_greys;    // and its grey (the red byte)
+    bool m_greyIsInverse = false;             // every grey is 255 - coverage
     inline static unsigned s_threadLimit = 0;
     std::size_t m_nextToTake = 0;  // index into m_inFlight of the next job for a worker
     bool m_stopping = false;
