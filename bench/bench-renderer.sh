@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Converter benchmark: rasterline against ImageMagick (text: and label:) and
-# pango-view on the same generated corpus, in one run. Prints, per input and
+# pango-view on the same generated corpus, in one run; also both with the
+# same face, size, colours and margin asked for. Prints, per input and
 # tool: success, image size, PNG bytes, median whole-process time, peak
 # memory, and rasterline's time as a ratio of the peer's; then nanoseconds
 # per output pixel on medium and large.
@@ -107,6 +108,36 @@ for input in small medium large wide unicode; do
             px=$(( ${size%x*} * ${size#*x} ))
             PX[$input]=$px
         fi
+    done
+done
+
+echo
+# The same look asked of both: face, size, resolution, colours and margin.
+look=(--font="DejaVu Sans Mono 12" --dpi=96 --foreground="#202020" --background="#f4f0e0" --margin=8)
+echo "same look, pango-view against rasterline: ${look[*]}"
+printf '%-8s %-11s %-13s %10s %10s\n' input tool size median-ms rl/peer
+for input in small medium wide unicode; do
+    declare -A LOOK=()
+    for tool in rasterline pango-view; do
+        out="$work/png/$input-look-$tool.png"
+        if [ "$tool" = rasterline ]; then
+            cmd=("$rasterline" "${look[@]}" "$corpus/$input.txt" "$out")
+        else
+            cmd=(pango-view -q --no-display "${look[@]}" -o "$out" "$corpus/$input.txt")
+        fi
+        times=()
+        for r in 1 2 3 4 5; do
+            t0=$(now_ns)
+            "${cmd[@]}" >/dev/null 2>&1 || true
+            t1=$(now_ns)
+            times+=($(( (t1 - t0) / 1000 )))
+        done
+        LOOK[$tool]=$(printf '%s\n' "${times[@]}" | median)
+        ratio="-"
+        [ "$tool" = pango-view ] && ratio=$(awk -v a="${LOOK[rasterline]}" -v b="${LOOK[$tool]}" 'BEGIN { printf "%.2f", a / b }')
+        size=$(png_size "$out")
+        printf '%-8s %-11s %-13s %10.1f %10s\n' "$input" "$tool" "${size:--}" \
+            "$(awk -v u="${LOOK[$tool]}" 'BEGIN { print u / 1000 }')" "$ratio"
     done
 done
 
