@@ -91,7 +91,7 @@ QProcessEnvironment withRasterlineOnPath()
     return env;
 }
 
-} // namespace
+}  // namespace
 
 class TestParallelRecipes : public QObject {
     Q_OBJECT
@@ -127,8 +127,7 @@ void TestParallelRecipes::acrossMachines()
     if (::geteuid() != 0)
         QSKIP("an ssh server that lets this user in needs root to start (privilege separation)");
     const QString recipe = readmeRecipe("Across machines");
-    QVERIFY2(recipe.contains("--sshlogin") && recipe.contains("host1") && recipe.contains("host2"),
-             qPrintable(recipe));
+    QVERIFY2(recipe.contains("--sshlogin") && recipe.contains("host1") && recipe.contains("host2"), qPrintable(recipe));
 
     TempTree dir;
     QDir().mkpath("/run/sshd");  // the server's privilege-separation folder
@@ -147,17 +146,17 @@ void TestParallelRecipes::acrossMachines()
     QString clientConfig;
     for (Server &server : servers) {
         QVERIFY(server.port > 0);
-        const QString config = dir.file(server.name + ".sshd_config",
-                                        QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
-                                                       "AuthorizedKeysFile %3\nPidFile none\nStrictModes no\n"
-                                                       "UsePAM no\nPasswordAuthentication no\n"
-                                                       "KbdInteractiveAuthentication no\n"
-                                                       "PermitRootLogin prohibit-password\n"
-                                                       "SetEnv PATH=%4:/usr/bin:/bin\n")
-                                            .arg(server.port)
-                                            .arg(dir.at("hostkey"), dir.at("authorized_keys"),
-                                                 QFileInfo(RASTERLINE_PATH).absolutePath())
-                                            .toUtf8());
+        const QString config =
+            dir.file(server.name + ".sshd_config",
+                     QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+                                    "AuthorizedKeysFile %3\nPidFile none\nStrictModes no\n"
+                                    "UsePAM no\nPasswordAuthentication no\n"
+                                    "KbdInteractiveAuthentication no\n"
+                                    "PermitRootLogin prohibit-password\n"
+                                    "SetEnv PATH=%4:/usr/bin:/bin\n")
+                         .arg(server.port)
+                         .arg(dir.at("hostkey"), dir.at("authorized_keys"), QFileInfo(RASTERLINE_PATH).absolutePath())
+                         .toUtf8());
         server.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.process->start("/usr/sbin/sshd", {"-D", "-e", "-f", config});
         if (!server.process->waitForStarted())
