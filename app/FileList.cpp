@@ -1,9 +1,18 @@
 #include "app/FileList.h"
 
+#include "app/PngPreview.h"
 #include "intake/IntakeCommands.h"
 #include "util/AppError.h"
 
+#include <QApplication>
+#include <QBuffer>
+#include <QContextMenuEvent>
 #include <QDropEvent>
+#include <QHelpEvent>
+#include <QLocale>
+#include <QPointer>
+#include <QThreadPool>
+#include <QToolTip>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QStyle>
@@ -12,8 +21,16 @@
 namespace glyphpress {
 
 namespace {
-// Where a row keeps the reason it gave no PNG.
+// Where a row keeps the reason it gave no PNG; or the PNG it gave, that
+// PNG's stamp when written, and its tool tip once the preview is made.
 constexpr int kFailureRole = Qt::UserRole + 1;
+constexpr int kResultRole = Qt::UserRole + 2;
+constexpr int kStampRole = Qt::UserRole + 3;
+constexpr int kPreviewRole = Qt::UserRole + 4;
+// Every role a mark keeps: they travel with the row.
+constexpr int kMarkRoles[] = {Qt::DecorationRole, Qt::ToolTipRole, kFailureRole, kResultRole, kStampRole, kPreviewRole};
+// How wide a preview is at most.
+constexpr int kPreviewWidth = 320;
 // Screen rows above and below which a move scrolls the list by one row.
 constexpr int kScrollUpAbove = 305;
 constexpr int kScrollDownBelow = 364;
@@ -57,13 +74,19 @@ void FileList::appendRows(const QStringList &paths)
     m_view->addTopLevelItems(items);
 }
 
-void FileList::markFailure(int position, const QString &source, const QString &reason)
+QTreeWidgetItem *FileList::itemOfSource(int position, const QString &source) const
 {
     QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
     if (!item || item->text(0) != source) {
         const QList<QTreeWidgetItem *> found = m_view->findItems(source, Qt::MatchExactly);
         item = found.isEmpty() ? nullptr : found.first();
     }
+    return item;
+}
+
+void FileList::markFailure(int position, const QString &source, const QString &reason)
+{
+    QTreeWidgetItem *item = itemOfSource(position, source);
     if (!item)
         return;  // removed while it was converted
     item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_MessageBoxWarning));
@@ -71,16 +94,113 @@ void FileList::markFailure(int position, const QString &source, const QString &r
     item->setData(0, kFailureRole, reason);
 }
 
+void FileList::markResult(int position, const QString &source, const QString &png)
+{
+    QTreeWidgetItem *item = itemOfSource(position, source);
+    if (!item || png.isEmpty())
+        return;
+    item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_DialogApplyButton));
+    item->setToolTip(0, png);
+    item->setData(0, kResultRole, png);
+    // What the PNG is now, so that one removed or replaced later shows so.
+    const std::optional<FileStamp> stamp = StampOf(png);
+    item->setData(0, kStampRole, stamp ? QVariant::fromValue(*stamp) : QVariant());
+    item->setData(0, kPreviewRole, QVariant());
+}
+
 void FileList::clearMarks()
 {
     for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_view->topLevelItem(i);
-        if (item->data(0, kFailureRole).isNull())
+        if (item->data(0, kFailureRole).isNull() && item->data(0, kResultRole).isNull())
             continue;
-        item->setIcon(0, QIcon());
-        item->setToolTip(0, QString());
-        item->setData(0, kFailureRole, QVariant());
+        for (int role : kMarkRoles)
+            item->setData(0, role, QVariant());
     }
+}
+
+QString FileList::resultOf(int position) const
+{
+    const QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    return item ? item->data(0, kResultRole).toString() : QString();
+}
+
+QString FileList::resultToolTip(int position)
+{
+    QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    const QString png = item ? item->data(0, kResultRole).toString() : QString();
+    if (png.isEmpty())
+        return {};
+    const QString path = png.toHtmlEscaped();
+    const QVariant stamped = item->data(0, kStampRole);
+    const std::optional<FileStamp> now = StampOf(png);
+    if (!stamped.isValid() || !now || !(*now == stamped.value<FileStamp>()))
+        return QStringLiteral("<p style='white-space:pre'>%1</p><p>no longer there</p>").arg(path);
+    const QString made = item->data(0, kPreviewRole).toString();
+    if (!made.isEmpty())
+        return made;
+    if (!m_previewsPending.contains(png)) {
+        // Made on a worker thread: a PNG of gigabytes, or one on a slow
+        // disk, never holds up the window.
+        m_previewsPending.insert(png);
+        const FileStamp stamp = stamped.value<FileStamp>();
+        QPointer<FileList> self(this);
+        QThreadPool::globalInstance()->start([self, png, stamp] {
+            const PngPreview preview = ReadPngPreview(png, stamp, kPreviewWidth);
+            QString tip = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(png.toHtmlEscaped());
+            if (!preview.there) {
+                tip += QStringLiteral("<p>no longer there</p>");
+            } else {
+                tip += QStringLiteral("<p>%1 \u00d7 %2 pixels, %3 bytes</p>")
+                           .arg(preview.width)
+                           .arg(preview.height)
+                           .arg(QLocale().toString(preview.bytes));
+                if (!preview.image.isNull()) {
+                    QByteArray encoded;
+                    QBuffer buffer(&encoded);
+                    buffer.open(QIODevice::WriteOnly);
+                    preview.image.save(&buffer, "PNG");
+                    tip += QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\">")
+                               .arg(QString::fromLatin1(encoded.toBase64()))
+                               .arg(preview.image.width())
+                               .arg(preview.image.height());
+                }
+            }
+            QMetaObject::invokeMethod(
+                qApp,
+                [self, png, tip] {
+                    if (self)
+                        self->takePreview(png, tip);
+                },
+                Qt::QueuedConnection);
+        });
+    }
+    return QStringLiteral("<p style='white-space:pre'>%1</p><p>making a preview\u2026</p>").arg(path);
+}
+
+void FileList::takePreview(const QString &png, const QString &toolTip)
+{
+    m_previewsPending.remove(png);
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_view->topLevelItem(i);
+        if (item->data(0, kResultRole).toString() == png)
+            item->setData(0, kPreviewRole, toolTip);
+    }
+    // The tool tip still showing for such a row shows the preview now.
+    if (QToolTip::isVisible() && m_toolTipRow.isValid()) {
+        if (QTreeWidgetItem *item = m_view->topLevelItem(m_toolTipRow.row());
+            item && item->data(0, kResultRole).toString() == png)
+            showResultToolTip(item, m_toolTipAt);
+    }
+    emit previewMade(png);
+}
+
+void FileList::showResultToolTip(QTreeWidgetItem *item, QPoint globalPosition)
+{
+    m_toolTipRow = m_view->indexFromItem(item);
+    m_toolTipAt = globalPosition;
+    QToolTip::showText(globalPosition, resultToolTip(m_view->indexOfTopLevelItem(item) + 1), m_view->viewport(),
+                       m_view->visualItemRect(item));
 }
 
 QString FileList::failureOf(int position) const
@@ -118,8 +238,10 @@ void FileList::moveTravellingRow(QPoint position)
     QTreeWidgetItem *drag = m_view->topLevelItem(m_travelling.row());
     if (!drag || hover->text(0) == drag->text(0))
         return;
-    // The text travels, and a failure mark with it.
-    for (int role : {int(Qt::DisplayRole), int(Qt::DecorationRole), int(Qt::ToolTipRole), kFailureRole}) {
+    // The text travels, and its mark with it.
+    QList<int> roles{int(Qt::DisplayRole)};
+    roles += QList<int>(std::begin(kMarkRoles), std::end(kMarkRoles));
+    for (int role : roles) {
         const QVariant travelling = drag->data(0, role);
         drag->setData(0, role, hover->data(0, role));
         hover->setData(0, role, travelling);
@@ -159,6 +281,27 @@ bool FileList::viewportEvent(QEvent *event)
         m_reorderArmed = false;
         emit reorderEnded();
         return false;
+    case QEvent::ContextMenu: {
+        auto *menu = static_cast<QContextMenuEvent *>(event);
+        if (menu->reason() != QContextMenuEvent::Mouse) {
+            requestMenuForCurrentRow();
+            return true;
+        }
+        QTreeWidgetItem *item = m_view->itemAt(menu->pos());
+        if (item)
+            m_view->setCurrentItem(item);
+        emit rowMenuRequested(item ? m_view->indexOfTopLevelItem(item) + 1 : 0, menu->globalPos());
+        return true;
+    }
+    case QEvent::ToolTip: {
+        // A row with a PNG shows it; the others the list's own tool tip.
+        auto *help = static_cast<QHelpEvent *>(event);
+        QTreeWidgetItem *item = m_view->itemAt(help->pos());
+        if (!item || item->data(0, kResultRole).isNull())
+            return false;
+        showResultToolTip(item, help->globalPos());
+        return true;
+    }
     case QEvent::DragEnter:
     case QEvent::DragMove:
     case QEvent::Drop: {
@@ -184,14 +327,35 @@ bool FileList::viewportEvent(QEvent *event)
     }
 }
 
+void FileList::requestMenuForCurrentRow()
+{
+    QTreeWidgetItem *item = m_view->currentItem();
+    if (item && !item->isSelected())
+        item = nullptr;  // a list with rows but none selected: the list's own menu
+    const QRect at = item ? m_view->visualItemRect(item) : QRect(QPoint(0, 0), QSize(1, 1));
+    emit rowMenuRequested(item ? m_view->indexOfTopLevelItem(item) + 1 : 0,
+                          m_view->viewport()->mapToGlobal(at.bottomLeft()));
+}
+
 bool FileList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport() && viewportEvent(event))
         return true;
-    if (watched == m_view && event->type() == QEvent::KeyPress
-        && static_cast<QKeyEvent *>(event)->key() == Qt::Key_Delete) {
-        emit removeRequested();
+    if (watched == m_view && event->type() == QEvent::ContextMenu) {
+        requestMenuForCurrentRow();  // the Menu key, with the list focused
         return true;
+    }
+    if (watched == m_view && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Delete) {
+            emit removeRequested();
+            return true;
+        }
+        // Shift+F10 opens the context menu, as on the common desktops.
+        if (key->key() == Qt::Key_F10 && key->modifiers() == Qt::ShiftModifier) {
+            requestMenuForCurrentRow();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

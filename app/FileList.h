@@ -5,6 +5,7 @@
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QSet>
 
 #include <functional>
 
@@ -34,9 +35,20 @@ public:
     void appendRows(const QStringList &paths) override;
     // A failed row shows a warning mark, and the reason as its tool tip.
     void markFailure(int position, const QString &source, const QString &reason) override;
+    // A row that gave its PNG shows a mark; its tool tip then shows the
+    // PNG's path, size and a preview of its top (resultToolTip).
+    void markResult(int position, const QString &source, const QString &png) override;
     void clearMarks() override;
     // The reason a row carries; empty for a row without a mark.
     QString failureOf(int position) const;
+    // The PNG a row gave; empty for a row without one.
+    QString resultOf(int position) const;
+    // The tool tip of a row with a PNG, as it stands now: its path and, once
+    // made, its size and preview; its path and "no longer there" when the
+    // PNG was removed or replaced since. Asks for the preview when it is not
+    // made yet (previewMade tells when it is); never waits for it. Empty
+    // for a row without a PNG.
+    QString resultToolTip(int position);
     // Removes the selected row; a list with rows but none selected keeps them.
     void removeSelectedRow();
     void clear();
@@ -54,6 +66,12 @@ signals:
     void removeRequested();
     // Local files and folders were dropped onto the list, in the order delivered.
     void pathsDropped(const QStringList &paths);
+    // The user asked for a row's context menu (right click, the Menu key,
+    // Shift+F10): position is the row's (1-based; 0 for the list's empty
+    // part), globalPosition where the menu goes.
+    void rowMenuRequested(int position, QPoint globalPosition);
+    // A row's preview was made (or could not be): its tool tip is whole.
+    void previewMade(const QString &png);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -62,12 +80,22 @@ private:
     void pickUp(QTreeWidgetItem *item);
     void moveTravellingRow(QPoint position);
     bool viewportEvent(QEvent *event);
+    // A context menu asked with the keyboard: for the current row.
+    void requestMenuForCurrentRow();
+    QTreeWidgetItem *itemOfSource(int position, const QString &source) const;
+    void showResultToolTip(QTreeWidgetItem *item, QPoint globalPosition);
+    void takePreview(const QString &png, const QString &toolTip);
 
     QTreeWidget *m_view;
     std::function<int()> m_screenY;
     bool m_reorderArmed = false;
     // A row removed from the list no longer counts as the travelling row.
     QPersistentModelIndex m_travelling;
+    // Previews being made, by PNG path; and where the last result tool tip
+    // was asked, to show it again once its preview is made.
+    QSet<QString> m_previewsPending;
+    QPersistentModelIndex m_toolTipRow;
+    QPoint m_toolTipAt;
 };
 
 } // namespace glyphpress

@@ -6,6 +6,8 @@
 #include "app/ProgressBar.h"
 #include "app/SaveOptionControls.h"
 #include "app/Skin.h"
+#include "app/DesktopLinks.h"
+#include "app/DesktopProgress.h"
 #include "convert/BatchDriver.h"
 #include "intake/FolderScan.h"
 #include "intake/IntakeCommands.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
+#include <QMenu>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -85,6 +88,9 @@ Form1::Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment envir
     m_context = std::make_unique<CommandContext>(
         CommandContext{m_prompts, m_settings, *m_files, *m_saveOptions, *ProgressBar1, m_pointer, this, m_stop});
     m_batch = std::make_unique<BatchDriver>(*m_context);
+    m_links = new DesktopLinks(this);
+    m_desktopProgress = new DesktopProgress(this);
+    m_batch->setObserver(m_desktopProgress);
     // Every message box has the application's title, also one that comes
     // while the window starts, before the start-up sets the title again.
     Prompts::setApplicationTitle(ApplicationTitleFor(QLatin1String(kProductName)));
@@ -199,6 +205,7 @@ void Form1::connectHandlers()
     connect(m_files.get(), &FileList::pointerMoved, this, &Form1::ListView1_MouseMove);
     connect(m_files.get(), &FileList::removeRequested, this, &Form1::ListView1_RemoveRequested);
     connect(m_files.get(), &FileList::pathsDropped, this, &Form1::ListView1_OLEDragDrop);
+    connect(m_files.get(), &FileList::rowMenuRequested, this, &Form1::ListView1_ContextMenu);
     connect(PushButton9, &QPushButton::clicked, this, &Form1::PushButton9_Click);
     connect(PushButton2, &QPushButton::clicked, this, &Form1::PushButton2_Click);
     connect(PushButton1, &QPushButton::clicked, this, &Form1::PushButton1_Click);
@@ -278,6 +285,36 @@ void Form1::ListView1_RemoveRequested()
     if (m_files->rowCount() == 0)
         return;
     m_files->removeSelectedRow();  // rows but none selected: nothing to remove
+}
+
+void Form1::ListView1_ContextMenu(int position, QPoint globalPosition)
+{
+    if (position == 0)
+        return;  // the list's empty part has no entries yet
+    auto *menu = new QMenu(ListView1);
+    menu->setObjectName(QStringLiteral("RowMenu"));
+    menu->setAccessibleName(QStringLiteral("Row"));
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    const QString png = m_files->resultOf(position);
+    if (!png.isEmpty()) {
+        QAction *open = menu->addAction(QStringLiteral("Open PNG"), this, [this, png] { m_links->openFile(png); });
+        open->setToolTip(QStringLiteral("Open %1 in the desktop's image viewer").arg(png));
+        QAction *show =
+            menu->addAction(QStringLiteral("Show in Folder"), this, [this, png] { m_links->showInFolder(png); });
+        show->setToolTip(QStringLiteral("Show %1 in the file manager").arg(png));
+        menu->addSeparator();
+    }
+    // Removes the row as the Delete key does: the row is the selected one,
+    // and nothing happens while a batch runs.
+    QAction *remove = menu->addAction(QStringLiteral("Remove from List"), this, [this, position] {
+        if (QTreeWidgetItem *item = ListView1->topLevelItem(position - 1)) {
+            ListView1->setCurrentItem(item);
+            ListView1_RemoveRequested();
+        }
+    });
+    remove->setEnabled(!m_pointer.isBusy());
+    menu->setToolTipsVisible(true);
+    menu->popup(globalPosition);
 }
 
 void Form1::PushButton9_Click()

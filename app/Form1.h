@@ -20,6 +20,8 @@ class QTreeWidget;
 namespace glyphpress {
 
 class BatchDriver;
+class DesktopLinks;
+class DesktopProgress;
 class FileList;
 class ProgressBar;
 class Prompts;
@@ -66,6 +68,8 @@ public:
     FileList &fileList() { return *m_files; }
     MousePointer &mousePointer() { return m_pointer; }
     BatchDriver &batch() { return *m_batch; }
+    // How results go to the desktop; a test may put a stand-in.
+    void setDesktopLinks(DesktopLinks *links) { m_links = links; }
 
     // Handlers.
     // The list's events: a row picked up for the reorder shows the drag
@@ -77,6 +81,10 @@ public:
     void ListView1_MouseMove();
     void ListView1_RemoveRequested();
     void ListView1_OLEDragDrop(const QStringList &paths);
+    // The context menu of a row (or of the list's empty part, position 0):
+    // "Open PNG" and "Show in Folder" on a row with a PNG, "Remove from
+    // List" on any row.
+    void ListView1_ContextMenu(int position, QPoint globalPosition);
     void PushButton9_Click();
     void Option1_Click();
     void Option2_Click();
@@ -129,6 +137,8 @@ private:
     std::unique_ptr<SaveOptionControls> m_saveOptions;
     std::unique_ptr<CommandContext> m_context;
     std::unique_ptr<BatchDriver> m_batch;
+    DesktopLinks *m_links = nullptr;  // the desktop's own unless a test sets one
+    DesktopProgress *m_desktopProgress = nullptr;
 };
 
 } // namespace glyphpress

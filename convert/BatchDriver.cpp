@@ -10,6 +10,8 @@
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
 
+#include <QHash>
+
 #include "util/SettingsStore.h"
 #include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
@@ -87,6 +89,7 @@ struct BatchDriver::Batch {
     QByteArrayList environment;  // for each converter: its share of the threads
     ProgramGroup group;
     std::deque<Row> unfinished;  // waiting or running, in list order
+    QHash<QString, QString> pngOfSource;  // by Row::sourceKey: the PNG written
     int running = 0;
     bool cutShort = false;  // a row's converter was ended by the stop
     // The row the bar shows, and what its long-run caption builds on.
@@ -139,6 +142,8 @@ void BatchDriver::convertRows(ErrorTrap &trap)
 
     Batch batch(trap);
     batch.tally.rows = n;
+    if (m_observer)
+        m_observer->batchStarted(n);
     batch.converters = ConvertersAtOnce(m_context.settings.read(SettingKey::Converters));
     if (const int threads = ThreadsPerConverter(batch.converters))
         batch.environment << "RASTERLINE_THREADS=" + QByteArray::number(threads);
@@ -181,17 +186,25 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         Yield();
         for (const ProgramGroup::Ended &e : batch.group.takeEnded())
             finishRow(batch, e.tag, e.result);
+        if (m_observer)
+            m_observer->rowsFinished(batch.tally.finished, n);
     }
     // A stop that came once every row had finished cut nothing short: the
     // batch ends as it would have without it.
     batch.tally.stopped = next <= n || !batch.unfinished.empty() || batch.cutShort;
 
     trap.step(170, [&] { m_converter.remove(); });
-    if (stop.closing())
+    if (stop.closing()) {
+        if (m_observer)
+            m_observer->batchEnded(QString());
         return;  // the window is gone: nothing more to show
+    }
     trap.step(172, [&] { m_context.busyPointer.setBusy(false); });
     trap.step(174, [&] { bar.setValue(0); });
     trap.step(176, [&] { bar.setText(QStringLiteral("Progress Bar")); });
+    // Told before the closing message, which waits for the user.
+    if (m_observer)
+        m_observer->batchEnded(BatchSummary(batch.tally));
     trap.step(182, [&] { showMessage(BatchSummary(batch.tally)); });
 }
 
@@ -280,6 +293,7 @@ void BatchDriver::startReady(Batch &batch)
         // A file listed twice gives one PNG: the later row has nothing to add.
         if (batch.names.sourceWritten(row.source)) {
             ++batch.tally.finished;
+            m_context.files.markResult(row.position, row.source, batch.pngOfSource.value(row.sourceKey));
             rows.erase(rows.begin() + std::ptrdiff_t(k));
             continue;
         }
@@ -319,7 +333,9 @@ void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
     --batch.running;
     if (run.succeeded()) {
         batch.names.written(row.target, row.source);
+        batch.pngOfSource.insert(row.sourceKey, row.target);
         ++batch.tally.finished;
+        m_context.files.markResult(row.position, row.source, row.target);
     } else {
         batch.names.released(row.target);
         if (run.stopped) {

@@ -21,6 +21,17 @@ struct BatchTally {
     bool stopped = false;
 };
 
+// Who else follows a batch (the desktop's progress and notifications): told
+// when it starts, as rows finish, and when it ends, with the closing
+// message's text (empty when the window is closing). Nothing here may wait.
+class BatchObserver {
+public:
+    virtual ~BatchObserver() = default;
+    virtual void batchStarted(int rows) = 0;
+    virtual void rowsFinished(int finished, int rows) = 0;
+    virtual void batchEnded(const QString &message) = 0;
+};
+
 // The message that ends a batch: exactly "Done." when every row gave its PNG;
 // otherwise how many did not and where to look, or how far a stopped batch got.
 QString BatchSummary(const BatchTally &tally);
@@ -54,6 +65,7 @@ public:
     // Which temporary folders serve for the converter (the real test unless
     // a test fakes one).
     void setTempFolderCheck(TempFolderCheck usable) { m_converter.setFolderCheck(std::move(usable)); }
+    void setObserver(BatchObserver *observer) { m_observer = observer; }
 
     // Converts the whole list; returns when the batch is done or stopped
     // (the context's stop request: the row being converted is ended and
@@ -91,6 +103,7 @@ private:
     std::function<QByteArray()> m_converterBytes = EmbeddedConverter;
     bool m_converting = false;
     ConverterFile m_converter;
+    BatchObserver *m_observer = nullptr;
 };
 
 } // namespace glyphpress

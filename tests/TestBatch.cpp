@@ -524,17 +524,19 @@ void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
     QTreeWidgetItem *missingRow = ui(f).ListView1->topLevelItem(1);
     QCOMPARE(missingRow->toolTip(0), QStringLiteral("No PNG: the file could not be read"));
     QVERIFY(!missingRow->icon(0).isNull());
-    QVERIFY(ui(f).ListView1->topLevelItem(0)->icon(0).isNull());
-    QVERIFY(ui(f).ListView1->topLevelItem(0)->toolTip(0).isEmpty());
+    // The row that worked carries its PNG instead.
+    QCOMPARE(list.resultOf(1), m_work->at("good.png"));
+    QCOMPARE(list.resultOf(2), QString());
+    QCOMPARE(ui(f).ListView1->topLevelItem(0)->toolTip(0), m_work->at("good.png"));
 
-    // Mended: the next batch starts without marks and ends with none.
+    // Mended: the next batch starts without marks and ends with no failure.
     m_work->file("missing.txt", "here now\n");
     m_work->file("empty.txt", "not empty\n");
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     for (int i = 1; i <= 3; ++i) {
         QCOMPARE(list.failureOf(i), QString());
-        QVERIFY(ui(f).ListView1->topLevelItem(i - 1)->icon(0).isNull());
-        QVERIFY(ui(f).ListView1->topLevelItem(i - 1)->toolTip(0).isEmpty());
+        QCOMPARE(list.resultOf(i), m_work->at(QStringList{"good.png", "missing.png", "empty.png"}[i - 1]));
+        QVERIFY(!ui(f).ListView1->topLevelItem(i - 1)->toolTip(0).startsWith("No PNG"));
     }
 }
 

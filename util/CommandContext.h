@@ -27,7 +27,10 @@ public:
     // Marks the row of source (at position, or where it has moved since) as
     // one that gave no PNG, telling why.
     virtual void markFailure(int position, const QString &source, const QString &reason) = 0;
-    // Removes every such mark.
+    // Marks the row of source (at position, or where it has moved since) as
+    // one that gave its PNG, at png.
+    virtual void markResult(int position, const QString &source, const QString &png) = 0;
+    // Removes every mark, of failures and of results.
     virtual void clearMarks() = 0;
 };
 

@@ -21,6 +21,7 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     double value = 0;
     QString text;
     QMap<int, QString> marks;  // failure reasons by row position
+    QMap<int, QString> results;  // PNG paths by row position
     glyphpress::StopRequest stop;
     glyphpress::CommandContext context{prompts, settings, *this, *this, *this, *this, nullptr, stop};
 
@@ -29,7 +30,12 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     void appendRow(const QString &path) override { rows << path; }
     void appendRows(const QStringList &paths) override { rows << paths; }
     void markFailure(int position, const QString &, const QString &reason) override { marks[position] = reason; }
-    void clearMarks() override { marks.clear(); }
+    void markResult(int position, const QString &, const QString &png) override { results[position] = png; }
+    void clearMarks() override
+    {
+        marks.clear();
+        results.clear();
+    }
     bool saveToFolder() const override { return toFolder; }
     bool saveBesideSource() const override { return !toFolder; }
     QString outputFolder() const override { return folder; }

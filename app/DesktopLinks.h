@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+namespace glyphpress {
+
+// Handing a result to the desktop: a PNG to its default viewer, and a PNG
+// shown in its folder by the file manager. Nothing here waits on another
+// program.
+class DesktopLinks : public QObject {
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+    // The desktop's default viewer (Qt's desktop services).
+    virtual void openFile(const QString &path);
+    // org.freedesktop.FileManager1.ShowItems on the session bus, which file
+    // managers implement; the folder itself is opened when no file manager
+    // answers (none there, an error, or no session bus at all).
+    virtual void showInFolder(const QString &path);
+    // Opens a folder or a file through Qt's desktop services.
+    virtual void openUrl(const QString &path);
+};
+
+// Whether a session bus can be reached without starting one: its address in
+// the environment, or the user's bus socket in XDG_RUNTIME_DIR.
+bool SessionBusThere();
+
+} // namespace glyphpress

@@ -1,0 +1,408 @@
+// What the window shows of a batch's results, and what it tells the
+// desktop: the marks and tool tips of the rows, their context menu, and the
+// D-Bus traffic (run under dbus-run-session, against stand-in services on a
+// connection of their own).
+#include "app/DesktopLinks.h"
+#include "app/DesktopProgress.h"
+#include "app/FileList.h"
+#include "app/PngPreview.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WindowFixture.h"
+
+#include <QContextMenuEvent>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+#include <QImageReader>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTreeWidget>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace glyphpress;
+
+namespace {
+
+// Records what the window hands to the desktop instead of handing it on.
+class RecordingLinks : public DesktopLinks {
+public:
+    using DesktopLinks::DesktopLinks;
+    void openFile(const QString &path) override { opened << "file:" + path; }
+    void showInFolder(const QString &path) override
+    {
+        if (callThrough)
+            DesktopLinks::showInFolder(path);
+        else
+            opened << "show:" + path;
+    }
+    void openUrl(const QString &path) override { opened << "url:" + path; }
+    QStringList opened;
+    bool callThrough = false;
+};
+
+// The preview image a tool tip carries; null when it has none.
+QImage previewIn(const QString &toolTip)
+{
+    static const QRegularExpression image(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
+    const QRegularExpressionMatch m = image.match(toolTip);
+    return m.hasMatch() ? QImage::fromData(QByteArray::fromBase64(m.captured(1).toLatin1()), "PNG") : QImage();
+}
+
+// A stand-in file manager: records the items it is asked to show.
+class FileManagerStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.FileManager1")
+
+public:
+    QStringList shown;
+
+public slots:
+    void ShowItems(const QStringList &uris, const QString &) { shown << uris; }
+};
+
+// A stand-in notification service: records each notification and answers
+// with its id, or never answers at all.
+class NotificationsStandIn : public QObject {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.Notifications")
+
+public:
+    QStringList bodies;
+    bool answer = true;
+    QList<QDBusMessage> unanswered;
+
+public slots:
+    uint Notify(const QString &, uint, const QString &, const QString &, const QString &body, const QStringList &,
+                const QVariantMap &, int, const QDBusMessage &message)
+    {
+        bodies << body;
+        if (!answer) {
+            message.setDelayedReply(true);
+            unanswered << message;
+        }
+        return 7;
+    }
+};
+
+// Records the LauncherEntry updates sent on the bus.
+class LauncherEntryRecorder : public QObject {
+    Q_OBJECT
+
+public:
+    QList<QVariantMap> updates;
+    QStringList uris;
+
+public slots:
+    void Update(const QString &uri, const QVariantMap &properties)
+    {
+        uris << uri;
+        updates << properties;
+    }
+};
+
+} // namespace
+
+class TestResults : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void marksAndToolTipsAfterABatch();
+    void rowMenuPerRowState();
+    void showInFolderOverTheBus();
+    void launcherEntryFollowsABatch();
+    void notificationForALongBatchAway_data();
+    void notificationForALongBatchAway();
+    void notificationServiceThatNeverAnswers();
+
+private:
+    // Runs a batch of the given texts (name, content) into out/ through the
+    // window; returns the window's fixture.
+    void runBatch(WindowFixture &fx, const QList<std::pair<QString, QByteArray>> &texts);
+    // A connection of its own for the stand-ins; skips without a bus.
+    QDBusConnection standInBus();
+
+    TempTree m_temp;
+    std::unique_ptr<TempTree> m_work;
+};
+
+void TestResults::initTestCase()
+{
+    SettingsSandbox::setUp();
+}
+
+void TestResults::init()
+{
+    SettingsSandbox::clear();
+    qputenv("TEMP", m_temp.path().toLocal8Bit());
+    m_work = std::make_unique<TempTree>();
+}
+
+void TestResults::runBatch(WindowFixture &fx, const QList<std::pair<QString, QByteArray>> &texts)
+{
+    Form1 &f = fx.form ? *fx.form : fx.start();
+    m_work->folder("out");
+    ui(f).Text1->setText(m_work->at("out"));
+    f.fileList().clear();
+    for (const auto &[name, content] : texts)
+        f.fileList().appendRow(m_work->file("in/" + name, content));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+}
+
+QDBusConnection TestResults::standInBus()
+{
+    if (!SessionBusThere())
+        QTest::qSkip("no session bus: run under dbus-run-session", __FILE__, __LINE__);
+    return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-ins"));
+}
+
+void TestResults::marksAndToolTipsAfterABatch()
+{
+    WindowFixture fx;
+    // A line of 60,000 characters: a picture about half a million pixels
+    // wide, whose preview reads only its top left.
+    runBatch(fx, {{"good.txt", "one\ntwo\n"},
+                  {"empty.txt", ""},
+                  {"gone.txt", "removed afterwards\n"},
+                  {"fifo.txt", "a FIFO put in its place\n"},
+                  {"wide.txt", QByteArray(60000, 'w') + "\n"}});
+    FileList &list = fx.form->fileList();
+    const QString out = m_work->at("out");
+
+    // The failed row keeps its warning and reason; it has no PNG.
+    QVERIFY(!list.failureOf(2).isEmpty());
+    QCOMPARE(list.resultOf(2), QString());
+    QCOMPARE(list.resultToolTip(2), QString());
+
+    // Removed, and replaced by a FIFO (never opened): no longer there.
+    QVERIFY(QFile::remove(out + "/gone.png"));
+    QVERIFY(QFile::remove(out + "/fifo.png"));
+    QCOMPARE(::mkfifo(QFile::encodeName(out + "/fifo.png").constData(), 0600), 0);
+    for (int row : {3, 4}) {
+        const QString tip = list.resultToolTip(row);
+        QVERIFY2(tip.contains(list.resultOf(row)) && tip.contains("no longer there"), qPrintable(tip));
+    }
+
+    // The others: path, size and a preview, made off the window's thread.
+    for (const auto &[row, name] : {std::pair{1, "good.png"}, std::pair{5, "wide.png"}}) {
+        const QString png = out + "/" + name;
+        QCOMPARE(list.resultOf(row), png);
+        QSignalSpy made(&list, &FileList::previewMade);
+        QVERIFY2(list.resultToolTip(row).contains("making a preview"), qPrintable(list.resultToolTip(row)));
+        QVERIFY(made.wait(20000));
+        const QString tip = list.resultToolTip(row);
+        const QSize size = QImageReader(png).size();
+        QVERIFY2(tip.contains(png), qPrintable(tip));
+        QVERIFY2(tip.contains(QStringLiteral("%1 \u00d7 %2 pixels").arg(size.width()).arg(size.height())),
+                 qPrintable(tip));
+        const QImage preview = previewIn(tip);
+        QVERIFY(!preview.isNull());
+        QVERIFY(preview.width() <= 320);
+        if (size.width() <= 320)  // small enough to show whole and unscaled
+            QCOMPARE(preview.convertToFormat(QImage::Format_RGBA8888),
+                     QImage(png).convertToFormat(QImage::Format_RGBA8888));
+    }
+
+    // The next batch starts without marks: a row that fails now shows only
+    // its failure.
+    runBatch(fx, {{"good.txt", ""}});
+    QVERIFY(!list.failureOf(1).isEmpty());
+    QCOMPARE(list.resultOf(1), QString());
+}
+
+void TestResults::rowMenuPerRowState()
+{
+    WindowFixture fx;
+    runBatch(fx, {{"good.txt", "text\n"}, {"empty.txt", ""}});
+    Form1 &f = *fx.form;
+    RecordingLinks links;
+    f.setDesktopLinks(&links);
+    QTreeWidget *view = ui(f).ListView1;
+    const QString png = m_work->at("out/good.png");
+
+    // Opens the menu on a row, with the mouse or the keyboard, and returns
+    // its entries (enabled ones as they are, disabled ones in brackets).
+    auto menuOf = [&](int row, bool keyboard) {
+        QTreeWidgetItem *item = view->topLevelItem(row - 1);
+        view->setCurrentItem(item);
+        view->setFocus();
+        if (keyboard) {
+            QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+        } else {
+            const QPoint at = view->visualItemRect(item).center();
+            QContextMenuEvent event(QContextMenuEvent::Mouse, at, view->viewport()->mapToGlobal(at));
+            QApplication::sendEvent(view->viewport(), &event);
+        }
+        QMenu *menu = view->findChild<QMenu *>("RowMenu");
+        QStringList entries;
+        if (menu)
+            for (QAction *a : menu->actions())
+                if (!a->isSeparator())
+                    entries << (a->isEnabled() ? a->text() : "[" + a->text() + "]");
+        return std::pair{menu, entries};
+    };
+    auto close = [](QMenu *menu) {
+        menu->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    const QStringList withPng{"Open PNG", "Show in Folder", "Remove from List"};
+    for (bool keyboard : {false, true}) {
+        auto [menu, entries] = menuOf(1, keyboard);
+        QVERIFY(menu);
+        QCOMPARE(entries, withPng);
+        close(menu);
+        std::tie(menu, entries) = menuOf(2, keyboard);
+        QCOMPARE(entries, QStringList{"Remove from List"});
+        close(menu);
+    }
+    // While a batch runs, Remove does nothing, as Delete does.
+    f.mousePointer().setBusy(true);
+    auto [busyMenu, busyEntries] = menuOf(2, false);
+    QCOMPARE(busyEntries, QStringList{"[Remove from List]"});
+    close(busyMenu);
+    f.mousePointer().setBusy(false);
+
+    // Each entry does its part.
+    for (const QString &entry : {QStringLiteral("Open PNG"), QStringLiteral("Show in Folder")}) {
+        auto [menu, entries] = menuOf(1, false);
+        for (QAction *a : menu->actions())
+            if (a->text() == entry)
+                a->trigger();
+        close(menu);
+    }
+    QCOMPARE(links.opened, QStringList({"file:" + png, "show:" + png}));
+    auto [menu, entries] = menuOf(2, false);
+    menu->actions().last()->trigger();
+    close(menu);
+    QCOMPARE(f.fileList().rowCount(), 1);
+    QCOMPARE(f.fileList().rowText(1), m_work->at("in/good.txt"));
+}
+
+void TestResults::showInFolderOverTheBus()
+{
+    QDBusConnection bus = standInBus();
+    RecordingLinks links;
+    links.callThrough = true;
+    const QString png = m_work->file("out/a b.png", "png");
+    // No file manager on the bus: the folder itself is opened.
+    links.showInFolder(png);
+    QTRY_COMPARE(links.opened, QStringList{"url:" + m_work->at("out")});
+
+    FileManagerStandIn fileManager;
+    QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
+    links.opened.clear();
+    links.showInFolder(png);
+    QTRY_COMPARE(fileManager.shown, QStringList{QUrl::fromLocalFile(png).toString(QUrl::FullyEncoded)});
+    QCOMPARE(links.opened, QStringList());
+    bus.unregisterService("org.freedesktop.FileManager1");
+    bus.unregisterObject("/org/freedesktop/FileManager1");
+}
+
+void TestResults::launcherEntryFollowsABatch()
+{
+    QDBusConnection bus = standInBus();
+    LauncherEntryRecorder recorder;
+    QVERIFY(bus.connect(QString(), QString(), "com.canonical.Unity.LauncherEntry", "Update", &recorder,
+                        SLOT(Update(QString, QVariantMap))));
+    WindowFixture fx;
+    runBatch(fx, {{"a.txt", "a\n"}, {"b.txt", "b\n"}, {"c.txt", "c\n"}, {"d.txt", "d\n"}});
+    // Shown from the start, rising, and cleared at the end.
+    QTRY_VERIFY(!recorder.updates.isEmpty() && !recorder.updates.last().value("progress-visible").toBool());
+    QVERIFY(recorder.updates.size() >= 3);
+    QCOMPARE(recorder.updates.first().value("progress").toDouble(), 0.0);
+    double last = 0;
+    for (int i = 0; i + 1 < recorder.updates.size(); ++i) {
+        QVERIFY(recorder.updates[i].value("progress-visible").toBool());
+        QVERIFY(recorder.updates[i].value("progress").toDouble() >= last);
+        last = recorder.updates[i].value("progress").toDouble();
+    }
+    QCOMPARE(last, 1.0);
+    for (const QString &uri : recorder.uris)
+        QCOMPARE(uri, QStringLiteral("application://org.glyphpress.glyphpress.desktop"));
+}
+
+void TestResults::notificationForALongBatchAway_data()
+{
+    QTest::addColumn<bool>("lasting");
+    QTest::addColumn<bool>("active");
+    QTest::addColumn<int>("sent");
+    QTest::newRow("long, window away") << true << false << 1;
+    QTest::newRow("long, window active") << true << true << 0;
+    QTest::newRow("short, window away") << false << false << 0;
+}
+
+void TestResults::notificationForALongBatchAway()
+{
+    QFETCH(bool, lasting);
+    QFETCH(bool, active);
+    QFETCH(int, sent);
+    QDBusConnection bus = standInBus();
+    NotificationsStandIn service;
+    QVERIFY(bus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService("org.freedesktop.Notifications"));
+    auto unregister = qScopeGuard([&] {
+        bus.unregisterService("org.freedesktop.Notifications");
+        bus.unregisterObject("/org/freedesktop/Notifications");
+    });
+
+    // The program's window, and another one that is active instead of it.
+    QWidget window, other;
+    window.show();
+    other.show();
+    QWidget &focused = active ? window : other;
+    focused.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&focused));
+    QCOMPARE(window.isActiveWindow(), active);
+    DesktopProgress progress(&window);
+    if (lasting)
+        progress.setNotifyAfter(0);
+    progress.batchStarted(2);
+    QTest::qWait(5);
+    progress.batchEnded("Done.");
+    QTRY_COMPARE(service.bodies.size(), sent);
+    if (!sent) {
+        QTest::qWait(200);  // nothing comes late either
+        QCOMPARE(service.bodies.size(), 0);
+        return;
+    }
+    QCOMPARE(service.bodies, QStringList{"Done."});
+    // Clicking it raises the window.
+    window.showMinimized();
+    QTRY_VERIFY(progress.findChildren<QDBusPendingCallWatcher *>().isEmpty());  // the id has come back
+    QDBusMessage clicked =
+        QDBusMessage::createSignal("/org/freedesktop/Notifications", "org.freedesktop.Notifications", "ActionInvoked");
+    clicked << uint(7) << QStringLiteral("default");
+    QVERIFY(bus.send(clicked));
+    QTRY_VERIFY(!window.isMinimized());
+}
+
+void TestResults::notificationServiceThatNeverAnswers()
+{
+    QDBusConnection bus = standInBus();
+    NotificationsStandIn service;
+    service.answer = false;
+    QVERIFY(bus.registerObject("/org/freedesktop/Notifications", &service, QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService("org.freedesktop.Notifications"));
+    QWidget window;
+    DesktopProgress progress(&window);
+    progress.setNotifyAfter(0);
+    progress.batchStarted(1);
+    QTest::qWait(5);
+    progress.batchEnded("Done.");
+    // batchEnded returned with the call still in flight: nothing waited.
+    QCOMPARE(progress.findChildren<QDBusPendingCallWatcher *>().size(), 1);
+    QTRY_COMPARE(service.bodies, QStringList{"Done."});
+    QCOMPARE(progress.findChildren<QDBusPendingCallWatcher *>().size(), 1);
+    bus.unregisterService("org.freedesktop.Notifications");
+    bus.unregisterObject("/org/freedesktop/Notifications");
+}
+
+QTEST_MAIN(TestResults)
+#include "TestResults.moc"
