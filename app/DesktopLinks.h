@@ -28,4 +28,4 @@ public:
 // the environment, or the user's bus socket in XDG_RUNTIME_DIR.
 bool SessionBusThere();
 
-} // namespace glyphpress
+}  // namespace glyphpress

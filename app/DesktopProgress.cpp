@@ -13,7 +13,7 @@ namespace glyphpress {
 namespace {
 const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
-} // namespace
+}  // namespace
 
 DesktopProgress::DesktopProgress(QWidget *window) : QObject(window), m_window(window)
 {
@@ -28,9 +28,8 @@ void DesktopProgress::sendProgress(double fraction, bool visible)
 {
     if (!m_bus)
         return;
-    QDBusMessage update = QDBusMessage::createSignal(QLatin1String(kObjectPath),
-                                                     QStringLiteral("com.canonical.Unity.LauncherEntry"),
-                                                     QStringLiteral("Update"));
+    QDBusMessage update = QDBusMessage::createSignal(
+        QLatin1String(kObjectPath), QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
     update << QString::fromLatin1(kApplicationUri)
            << QVariantMap{{QStringLiteral("progress"), fraction}, {QStringLiteral("progress-visible"), visible}};
     // A signal is only sent: no answer is awaited.
@@ -70,8 +69,8 @@ void DesktopProgress::notify(const QString &message)
 {
     if (!m_bus)
         return;
-    QDBusMessage call = QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications,
-                                                       QStringLiteral("Notify"));
+    QDBusMessage call =
+        QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("Notify"));
     call << QStringLiteral("Glyphpress") << uint(0) << QStringLiteral("org.glyphpress.glyphpress")
          << QStringLiteral("Glyphpress") << message << QStringList{QStringLiteral("default"), QStringLiteral("Show")}
          << QVariantMap{{QStringLiteral("desktop-entry"), QStringLiteral("org.glyphpress.glyphpress")}} << int(-1);
@@ -94,4 +93,4 @@ void DesktopProgress::notificationAction(uint id, const QString &action)
     m_window->activateWindow();
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -49,4 +49,4 @@ private:
     qint64 m_notifyAfterMs = 3000;
 };
 
-} // namespace glyphpress
+}  // namespace glyphpress

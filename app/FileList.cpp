@@ -9,13 +9,13 @@
 #include <QContextMenuEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QKeyEvent>
 #include <QLocale>
+#include <QMouseEvent>
 #include <QPointer>
+#include <QStyle>
 #include <QThreadPool>
 #include <QToolTip>
-#include <QKeyEvent>
-#include <QMouseEvent>
-#include <QStyle>
 #include <QTreeWidget>
 
 namespace glyphpress {

@@ -1,13 +1,13 @@
 #include "app/Form1.h"
 
 #include "app/CursorFile.h"
+#include "app/DesktopLinks.h"
+#include "app/DesktopProgress.h"
 #include "app/FileList.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgressBar.h"
 #include "app/SaveOptionControls.h"
 #include "app/Skin.h"
-#include "app/DesktopLinks.h"
-#include "app/DesktopProgress.h"
 #include "convert/BatchDriver.h"
 #include "intake/FolderScan.h"
 #include "intake/IntakeCommands.h"
@@ -23,8 +23,8 @@
 #include <QCoreApplication>
 #include <QGroupBox>
 #include <QHeaderView>
-#include <QMenu>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>

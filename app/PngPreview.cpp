@@ -136,11 +136,20 @@ QImage readTopRows(int fd, std::uint32_t width, std::uint32_t height, int channe
                     const int b = previous[k];
                     const int c = k >= std::size_t(channels) ? previous[k - channels] : 0;
                     switch (filter) {
-                    case 1: x[k] = static_cast<unsigned char>(x[k] + a); break;
-                    case 2: x[k] = static_cast<unsigned char>(x[k] + b); break;
-                    case 3: x[k] = static_cast<unsigned char>(x[k] + (a + b) / 2); break;
-                    case 4: x[k] = static_cast<unsigned char>(x[k] + paeth(a, b, c)); break;
-                    default: break;
+                    case 1:
+                        x[k] = static_cast<unsigned char>(x[k] + a);
+                        break;
+                    case 2:
+                        x[k] = static_cast<unsigned char>(x[k] + b);
+                        break;
+                    case 3:
+                        x[k] = static_cast<unsigned char>(x[k] + (a + b) / 2);
+                        break;
+                    case 4:
+                        x[k] = static_cast<unsigned char>(x[k] + paeth(a, b, c));
+                        break;
+                    default:
+                        break;
                     }
                 }
                 uchar *line = image.scanLine(row);
@@ -148,10 +157,17 @@ QImage readTopRows(int fd, std::uint32_t width, std::uint32_t height, int channe
                     const unsigned char *px = x + std::size_t(col) * channels;
                     uchar *o = line + 4 * col;
                     switch (channels) {
-                    case 1: o[0] = o[1] = o[2] = px[0], o[3] = 255; break;
-                    case 2: o[0] = o[1] = o[2] = px[0], o[3] = px[1]; break;
-                    case 3: o[0] = px[0], o[1] = px[1], o[2] = px[2], o[3] = 255; break;
-                    default: std::memcpy(o, px, 4);
+                    case 1:
+                        o[0] = o[1] = o[2] = px[0], o[3] = 255;
+                        break;
+                    case 2:
+                        o[0] = o[1] = o[2] = px[0], o[3] = px[1];
+                        break;
+                    case 3:
+                        o[0] = px[0], o[1] = px[1], o[2] = px[2], o[3] = 255;
+                        break;
+                    default:
+                        std::memcpy(o, px, 4);
                     }
                 }
                 std::memcpy(previous.data(), x, keep);
@@ -166,7 +182,7 @@ QImage readTopRows(int fd, std::uint32_t width, std::uint32_t height, int channe
     return image.copy(0, 0, columns, row);
 }
 
-} // namespace
+}  // namespace
 
 std::optional<FileStamp> StampOf(const QString &path)
 {
@@ -219,4 +235,4 @@ PngPreview ReadPngPreview(const QString &path, const FileStamp &stamp, int maxWi
     return preview;
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -43,5 +43,5 @@ struct PngPreview {
 // since the stamp. Plain code, for a worker thread.
 PngPreview ReadPngPreview(const QString &path, const FileStamp &stamp, int maxWidth);
 
-} // namespace glyphpress
+}  // namespace glyphpress
 Q_DECLARE_METATYPE(glyphpress::FileStamp)

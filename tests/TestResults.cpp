@@ -105,7 +105,7 @@ public slots:
     }
 };
 
-} // namespace
+}  // namespace
 
 class TestResults : public QObject {
     Q_OBJECT
