@@ -160,7 +160,7 @@ QString FileList::resultToolTip(int position)
                     QBuffer buffer(&encoded);
                     buffer.open(QIODevice::WriteOnly);
                     preview.image.save(&buffer, "PNG");
-                    tip += QStringLiteral("<img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\">")
+                    tip += QStringLiteral("<p><img src=\"data:image/png;base64,%1\" width=\"%2\" height=\"%3\"></p>")
                                .arg(QString::fromLatin1(encoded.toBase64()))
                                .arg(preview.image.width())
                                .arg(preview.image.height());
@@ -189,8 +189,11 @@ void FileList::takePreview(const QString &png, const QString &toolTip)
     // The tool tip still showing for such a row shows the preview now.
     if (QToolTip::isVisible() && m_toolTipRow.isValid()) {
         if (QTreeWidgetItem *item = m_view->topLevelItem(m_toolTipRow.row());
-            item && item->data(0, kResultRole).toString() == png)
+            item && item->data(0, kResultRole).toString() == png) {
+            // Shown anew, so that it takes the preview's size.
+            QToolTip::hideText();
             showResultToolTip(item, m_toolTipAt);
+        }
     }
     emit previewMade(png);
 }
