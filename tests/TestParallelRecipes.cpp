@@ -143,6 +143,12 @@ void TestParallelRecipes::acrossMachines()
         std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     };
     Server servers[2] = {{"host1", freePort()}, {"host2", freePort()}};
+    // The remote converter runs as this one would: the same faces, and the
+    // same sanitizer settings when the suite runs under them.
+    QString environment = QStringLiteral("PATH=%1:/usr/bin:/bin").arg(QFileInfo(RASTERLINE_PATH).absolutePath());
+    for (const char *name : {"FONTCONFIG_FILE", "XDG_CACHE_HOME", "ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"})
+        if (qEnvironmentVariableIsSet(name) && !qEnvironmentVariable(name).contains(QLatin1Char('"')))
+            environment += QStringLiteral(" \"%1=%2\"").arg(QLatin1String(name), qEnvironmentVariable(name));
     QString clientConfig;
     for (Server &server : servers) {
         QVERIFY(server.port > 0);
@@ -153,9 +159,9 @@ void TestParallelRecipes::acrossMachines()
                                     "UsePAM no\nPasswordAuthentication no\n"
                                     "KbdInteractiveAuthentication no\n"
                                     "PermitRootLogin prohibit-password\n"
-                                    "SetEnv PATH=%4:/usr/bin:/bin\n")
+                                    "SetEnv %4\n")
                          .arg(server.port)
-                         .arg(dir.at("hostkey"), dir.at("authorized_keys"), QFileInfo(RASTERLINE_PATH).absolutePath())
+                         .arg(dir.at("hostkey"), dir.at("authorized_keys"), environment)
                          .toUtf8());
         server.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.process->start("/usr/sbin/sshd", {"-D", "-e", "-f", config});
