@@ -152,17 +152,16 @@ void TestParallelRecipes::acrossMachines()
     QString clientConfig;
     for (Server &server : servers) {
         QVERIFY(server.port > 0);
-        const QString config =
-            dir.file(server.name + ".sshd_config",
-                     QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
-                                    "AuthorizedKeysFile %3\nPidFile none\nStrictModes no\n"
-                                    "UsePAM no\nPasswordAuthentication no\n"
-                                    "KbdInteractiveAuthentication no\n"
-                                    "PermitRootLogin prohibit-password\n"
-                                    "SetEnv %4\n")
-                         .arg(server.port)
-                         .arg(dir.at("hostkey"), dir.at("authorized_keys"), environment)
-                         .toUtf8());
+        const QString config = dir.file(server.name + ".sshd_config",
+                                        QStringLiteral("Port %1\nListenAddress 127.0.0.1\nHostKey %2\n"
+                                                       "AuthorizedKeysFile %3\nPidFile none\nStrictModes no\n"
+                                                       "UsePAM no\nPasswordAuthentication no\n"
+                                                       "KbdInteractiveAuthentication no\n"
+                                                       "PermitRootLogin prohibit-password\n"
+                                                       "SetEnv %4\n")
+                                            .arg(server.port)
+                                            .arg(dir.at("hostkey"), dir.at("authorized_keys"), environment)
+                                            .toUtf8());
         server.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
         server.process->start("/usr/sbin/sshd", {"-D", "-e", "-f", config});
         if (!server.process->waitForStarted())
