@@ -9,6 +9,9 @@
 #include <QtTest>
 
 #include <atomic>
+#include <csignal>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
@@ -53,6 +56,8 @@ private slots:
     void roundTrip();
     void rowsGivenInOddPieces();
     void allocationFailureInAWorkerFailsCleanly();
+    void fileSizeLimitFailsCleanly_data();
+    void fileSizeLimitFailsCleanly();
 };
 
 namespace {
@@ -177,6 +182,76 @@ void TestPngWriter::allocationFailureInAWorkerFailsCleanly()
     QVERIFY(failure);
     QCOMPARE(failure->status, rasterline::ExitStatus::InputUnreadable);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList({"oom.png"}));
+}
+
+void TestPngWriter::fileSizeLimitFailsCleanly_data()
+{
+    // Where the file-size limit stops the write, as a share of the whole
+    // PNG's bytes: in the header, in the image data, in the closing chunk.
+    QTest::addColumn<int>("limitFromEnd");
+    QTest::addColumn<int>("limitFromStart");
+    QTest::newRow("in the header") << -1 << 20;
+    QTest::newRow("in the image data") << -1 << -2;
+    QTest::newRow("at the end") << 6 << -1;
+}
+
+void TestPngWriter::fileSizeLimitFailsCleanly()
+{
+    QFETCH(int, limitFromEnd);
+    QFETCH(int, limitFromStart);
+    const std::uint32_t w = 900, h = 4000;  // many pieces, written from several threads
+    const auto cov = pattern(w, h, 11);
+    QTemporaryDir dir;
+    auto write = [&](const QString &name, bool &added, bool &finished, int &error, off_t &size) {
+        const int fd = ::open(dir.filePath(name).toLocal8Bit().constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        QVERIFY(fd >= 0);
+        {
+            PngWriter png(fd, w, h);
+            added = png.addRows(cov.data(), h / 2) && png.addRows(cov.data() + std::size_t(h / 2) * w, h - h / 2);
+            finished = added && png.finish();
+            error = png.error();
+        }
+        struct stat st;
+        QCOMPARE(::fstat(fd, &st), 0);
+        size = st.st_size;
+        ::close(fd);
+    };
+    bool added = false, finished = false;
+    int error = 0;
+    off_t whole = 0;
+    write("whole.png", added, finished, error, whole);
+    QVERIFY(finished);
+
+    const off_t limit = limitFromStart == -2 ? whole / 2 : limitFromStart >= 0 ? limitFromStart : whole - limitFromEnd;
+    struct rlimit before;
+    QCOMPARE(::getrlimit(RLIMIT_FSIZE, &before), 0);
+    struct rlimit limited = before;
+    limited.rlim_cur = rlim_t(limit);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    const QByteArray path = dir.filePath("limited.png").toLocal8Bit();
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    QVERIFY(fd >= 0);
+    auto sizeNow = [&] {
+        struct stat st;
+        return ::fstat(fd, &st) == 0 ? st.st_size : off_t(-1);
+    };
+    {
+        PngWriter png(fd, w, h);
+        QCOMPARE(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        added = png.addRows(cov.data(), h / 2) && png.addRows(cov.data() + std::size_t(h / 2) * w, h - h / 2);
+        finished = added && png.finish();
+        ::setrlimit(RLIMIT_FSIZE, &before);
+        std::signal(SIGXFSZ, oldHandler);
+        QVERIFY(!finished);
+        QCOMPARE(png.error(), EFBIG);
+        const off_t failedAt = sizeNow();
+        QVERIFY(failedAt <= limit);
+        // Nothing more is written once a write failed, even with room again.
+        QVERIFY(!png.addRows(cov.data(), 1));
+        QVERIFY(!png.finish());
+        QCOMPARE(sizeNow(), failedAt);
+    }
+    ::close(fd);
 }
 
 QTEST_APPLESS_MAIN(TestPngWriter)

@@ -137,6 +137,7 @@ private slots:
     void specialInputsAndTargets();
     void signalLeavesNoTemporaryFile();
     void endsWithTheProgramThatStartedIt();
+    void fileSizeLimitKeepsTheOldPicture();
     void copyModeKeepsTheOldPictureOrTheWholeNew();
     void replacedTargetKeepsItsAttributesAndRecordsItsSource();
     void writeFailingPartWayKeepsTheOldPicture();
@@ -932,6 +933,24 @@ void TestRasterlineCli::writeFailingPartWayKeepsTheOldPicture()
     QVERIFY2(r.err.contains("No space left on device"), r.err.constData());
     QCOMPARE(readFile(target), old);
     QCOMPARE(QDir(disk).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList({"t.png"}));
+}
+
+void TestRasterlineCli::fileSizeLimitKeepsTheOldPicture()
+{
+    // The same failure without root: a file-size limit (SIGXFSZ ignored, as
+    // a shell's "ulimit -f" leaves it for a program that ignores it) stops
+    // the write part-way.
+    TempTree tree;
+    const QString in = tree.file("long.txt", LongText());
+    const QByteArray old = "the old picture";
+    const QString target = tree.file("t.png", old);
+    const Result r = RunProcess("sh", {"-c", "trap '' XFSZ; exec prlimit --fsize=300000 -- \"$@\"", "sh",
+                                       RASTERLINE_PATH, in, target});
+    QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
+    QVERIFY2(r.err.contains("File too large"), r.err.constData());
+    QCOMPARE(readFile(target), old);
+    QCOMPARE(QDir(tree.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+             QStringList({"long.txt", "t.png"}));
 }
 
 void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
