@@ -51,6 +51,7 @@ private slots:
     void unusualNamesSurviveUnchanged();
     void addAllShowsTheBusyPointerWhileScanning();
     void hostileTreeGivesOnlyRegularFilesUnderRealPaths();
+    void linkToASiblingSharingTheNameIsFollowed();
     void unsearchableFolderGivesNoFiles();
     void virtualFileSystemsAreNotEntered();
     void closingStopsTheWalk();
@@ -326,6 +327,19 @@ void TestFolderScan::hostileTreeGivesOnlyRegularFilesUnderRealPaths()
     AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows, QStringList({r() + "linked.txt", r() + "top.txt", r() + "out/outer.txt", r() + "a/deep/inner.txt"}));
     QCOMPARE(scan.GetFiles(r(), "*"), QStringList({"linked.txt", "top.txt"}));
+}
+
+void TestFolderScan::linkToASiblingSharingTheNameIsFollowed()
+{
+    // "docs" holds a link to its sibling "docs-old": outside the chosen
+    // folder though its path starts with the chosen one's text.
+    make("docs/new.txt");
+    make("docs-old/old.txt");
+    QVERIFY(QFile::link(r() + "docs-old", r() + "docs/old"));
+    FakeContext fx;
+    FolderScan scan(fx.prompts);
+    AppendFolderTree(fx.context, scan, r() + "docs", "*.txt", WalkFailures::reportedAt(kLocation));
+    QCOMPARE(fx.rows, QStringList({r() + "docs/new.txt", r() + "docs/old/old.txt"}));
 }
 
 namespace {
