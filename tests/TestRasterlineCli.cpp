@@ -138,6 +138,7 @@ private slots:
     void signalLeavesNoTemporaryFile();
     void endsWithTheProgramThatStartedIt();
     void fileSizeLimitKeepsTheOldPicture();
+    void copyModeOverALongerOldFileLeavesNoTail();
     void copyModeKeepsTheOldPictureOrTheWholeNew();
     void replacedTargetKeepsItsAttributesAndRecordsItsSource();
     void writeFailingPartWayKeepsTheOldPicture();
@@ -951,6 +952,29 @@ void TestRasterlineCli::fileSizeLimitKeepsTheOldPicture()
     QCOMPARE(readFile(target), old);
     QCOMPARE(QDir(tree.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
              QStringList({"long.txt", "t.png"}));
+}
+
+void TestRasterlineCli::copyModeOverALongerOldFileLeavesNoTail()
+{
+    // Copy mode into a target the user may write in a folder they may not:
+    // an old file longer than the new PNG ends exactly as the new PNG.
+    if (::geteuid() != 0)
+        QSKIP("needs root to make a folder the converter's user may not write");
+    TempTree tree;
+    QVERIFY(::chmod(tree.path().toLocal8Bit().constData(), 0755) == 0);
+    const QString in = tree.file("short.txt", "a short text\n");
+    QVERIFY(::chmod(in.toLocal8Bit().constData(), 0644) == 0);
+    const QString reference = tree.at("reference.png");
+    QCOMPARE(run({in, reference}).exitCode, status(ExitStatus::Ok));
+    const QString locked = tree.folder("locked");
+    QVERIFY(::chmod(locked.toLocal8Bit().constData(), 0755) == 0);
+    const QString target = tree.file("locked/t.png", QByteArray(1 << 20, 'x'));
+    QVERIFY(::chown(target.toLocal8Bit().constData(), 65534, 65534) == 0);
+    QCOMPARE(run({in, target}, true).exitCode, status(ExitStatus::Ok));
+    const QByteArray written = readFile(target);
+    QCOMPARE(written.size(), readFile(reference).size());
+    QVERIFY(!WholePngChunks(written).isEmpty());
+    QCOMPARE(QImage(target), QImage(reference));
 }
 
 void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
