@@ -654,6 +654,11 @@ void TestRasterlineCli::failures_data()
     QTest::newRow("only a byte-order mark")
         << PrepareCase([](CliCase &c) { c.in = c.dir.file("empty.txt", "\xEF\xBB\xBF"); })
         << status(ExitStatus::NothingToDraw);
+    // 131,000 cells of about 8 pixels: wider than the 1,048,576 pixels a
+    // picture may be.
+    QTest::newRow("a line too wide for a picture")
+        << PrepareCase([](CliCase &c) { c.in = c.dir.file("wide.txt", QByteArray(131000, 'w')); })
+        << status(ExitStatus::ImageTooLarge);
     QTest::newRow("missing input") << PrepareCase([](CliCase &c) { c.in = c.dir.at("nope.txt"); })
                                    << status(ExitStatus::InputUnreadable);
     QTest::newRow("input is a folder") << PrepareCase([](CliCase &c) { c.in = c.dir.path(); })
