@@ -816,6 +816,23 @@ void TestRasterlineCli::specialInputsAndTargets_data()
         c.png = c.writeOld("victim.png", 0644);
         c.link(c.png, "out.png");
     }) << ok << false;
+    // The rule's two exemptions, each alone, for a caller who is neither the
+    // folder's owner nor root: the caller's own link, and the folder owner's.
+    QTest::newRow("caller's own link in another's sticky folder") << PrepareCase([](CliCase &c) {
+        c.chmod(c.dir.path(), 01777);
+        c.png = c.writeOld("victim.png", 0644);
+        QVERIFY(::chown(c.png.toLocal8Bit().constData(), 65534, 65534) == 0);  // the caller's picture
+        c.link(c.png, "out.png");
+        QVERIFY(::lchown(c.out.toLocal8Bit().constData(), 65534, 65534) == 0);
+        c.asOther = true;
+    }) << ok << true;
+    QTest::newRow("folder owner's link, another caller") << PrepareCase([](CliCase &c) {
+        c.chmod(c.dir.path(), 01777);
+        c.png = c.writeOld("victim.png", 0644);
+        QVERIFY(::chown(c.png.toLocal8Bit().constData(), 65534, 65534) == 0);  // the caller's picture
+        c.link(c.png, "out.png");  // the folder's owner's, root's
+        c.asOther = true;
+    }) << ok << true;
     QTest::newRow("folder link another user planted on the way") << PrepareCase([](CliCase &c) {
         // The link is a folder on the way: sticky/d -> elsewhere.
         c.chmod(c.dir.path(), 01777);
