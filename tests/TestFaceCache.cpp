@@ -141,7 +141,13 @@ void TestFaceCache::changesMakeItUnused()
     const FaceCache cache(FaceCache::defaultPath());
     const std::vector<std::string> deps{at("fonts/face.ttf").toStdString(), at("fonts").toStdString(),
                                         at("conf/fonts.conf").toStdString(), at("user/fonts.conf").toStdString()};
-    const QByteArray lang = qgetenv("LANG");
+    // LANG as it was, however the test ends.
+    const auto restoreLang = qScopeGuard([set = qEnvironmentVariableIsSet("LANG"), lang = qgetenv("LANG")] {
+        if (set)
+            qputenv("LANG", lang);
+        else
+            qunsetenv("LANG");
+    });
     QVERIFY(cache.store(entryFor(at("fonts/face.ttf"), 0, deps)));
     QVERIFY(cache.load());
     if (change == "touch-face") {
@@ -159,7 +165,6 @@ void TestFaceCache::changesMakeItUnused()
         qputenv("LANG", "ja_JP.UTF-8");
     }
     QVERIFY(!cache.load());
-    qputenv("LANG", lang);
 }
 
 void TestFaceCache::damagedCacheIsIgnored_data()

@@ -4,6 +4,7 @@
 #include "tests/support/FakeContext.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/WindowFixture.h"
 #include "util/FileHelpers.h"
 
@@ -409,6 +410,7 @@ void TestMainWindow::unsavableSettingsToldOnce()
 {
     QFETCH(MakeUnsavable, makeUnsavable);
     QFETCH(QString, reason);
+    const HangGuard guard(60);  // rows of a FIFO and a device
     TempTree tree;
     const QString folder = tree.folder("config");
     std::unique_ptr<ScratchMount> held;
@@ -473,6 +475,7 @@ void TestMainWindow::settingsFileReplacedWhileRunning()
     QFETCH(bool, needsRoot);
     if (needsRoot && ::geteuid() != 0)
         QSKIP("needs root to make a device node");
+    const HangGuard guard(60);  // a FIFO or a device in the settings file's place
     TempTree tree;
     const QString folder = tree.folder("config");
     const SettingsSandbox::InFolder sandbox(folder);
@@ -791,8 +794,7 @@ void TestMainWindow::fifosNeverHangTheWindow()
 {
     QFETCH(QString, fifo);
     QFETCH(QString, skin);
-    // A hang ends the suite with SIGALRM instead of stalling it.
-    ::alarm(60);
+    const HangGuard guard(60);
     WindowFixture fx;
     TempTree program;
     fx.environment.programFolder = program.path();
@@ -812,7 +814,6 @@ void TestMainWindow::fifosNeverHangTheWindow()
         QVERIFY(fx.prompts.messages().value(0).text.startsWith("Invalid picture"));
     else
         QVERIFY(fx.prompts.calls.isEmpty());
-    ::alarm(0);
 }
 
 void TestMainWindow::pointerShowsTheHandOverButtons()

@@ -253,6 +253,14 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     QFETCH(bool, finishes);
     QTemporaryDir dir;
     const QString pidFile = dir.filePath("pid");
+    // A program left running by a failed check (one ignoring SIGTERM spins
+    // for ever) is killed however the test ends.
+    const auto killLeftover = qScopeGuard([&pidFile] {
+        QFile f(pidFile);
+        if (f.open(QIODevice::ReadOnly))
+            if (const pid_t pid = pid_t(f.readAll().trimmed().toInt()); pid > 0 && ::kill(pid, 0) == 0)
+                ::kill(pid, SIGKILL);
+    });
     StopRequest stop;
     StopRequest::Running running(stop);
     QTimer::singleShot(200, [&] { stop.requestByUser(); });
