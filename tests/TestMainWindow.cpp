@@ -2,9 +2,9 @@
 #include "app/ProgressBar.h"
 #include "samples/SampleFiles.h"
 #include "tests/support/FakeContext.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
-#include "tests/support/HangGuard.h"
 #include "tests/support/WindowFixture.h"
 #include "util/FileHelpers.h"
 

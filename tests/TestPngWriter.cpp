@@ -10,11 +10,11 @@
 
 #include <atomic>
 #include <csignal>
-#include <sys/resource.h>
-#include <sys/stat.h>
 #include <cstdlib>
 #include <fcntl.h>
 #include <new>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 

@@ -830,7 +830,7 @@ void TestRasterlineCli::specialInputsAndTargets_data()
         c.chmod(c.dir.path(), 01777);
         c.png = c.writeOld("victim.png", 0644);
         QVERIFY(::chown(c.png.toLocal8Bit().constData(), 65534, 65534) == 0);  // the caller's picture
-        c.link(c.png, "out.png");  // the folder's owner's, root's
+        c.link(c.png, "out.png");                                              // the folder's owner's, root's
         c.asOther = true;
     }) << ok << true;
     QTest::newRow("folder link another user planted on the way") << PrepareCase([](CliCase &c) {
@@ -967,8 +967,8 @@ void TestRasterlineCli::fileSizeLimitKeepsTheOldPicture()
     const QString in = tree.file("long.txt", LongText());
     const QByteArray old = "the old picture";
     const QString target = tree.file("t.png", old);
-    const Result r = RunProcess("sh", {"-c", "trap '' XFSZ; exec prlimit --fsize=300000 -- \"$@\"", "sh",
-                                       RASTERLINE_PATH, in, target});
+    const Result r = RunProcess(
+        "sh", {"-c", "trap '' XFSZ; exec prlimit --fsize=300000 -- \"$@\"", "sh", RASTERLINE_PATH, in, target});
     QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
     QVERIFY2(r.err.contains("File too large"), r.err.constData());
     QCOMPARE(readFile(target), old);

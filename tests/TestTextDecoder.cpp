@@ -86,14 +86,14 @@ void TestTextDecoder::invalidSequences_data()
     QTest::newRow("UTF-16LE unpaired high surrogate") << b({0xFF, 0xFE, 0x00, 0xD8, 0x41, 0x00}) << r + "A";
     QTest::newRow("UTF-16LE lone low surrogate") << b({0xFF, 0xFE, 0x00, 0xDC}) << r;
     // The last high surrogate pairs as the first does: U+10FC00 is F4 8F B0 80.
-    QTest::newRow("UTF-16LE pair from high DBFF") << b({0xFF, 0xFE, 0xFF, 0xDB, 0x00, 0xDC})
-                                                  << QByteArray("\xF4\x8F\xB0\x80");
+    QTest::newRow("UTF-16LE pair from high DBFF")
+        << b({0xFF, 0xFE, 0xFF, 0xDB, 0x00, 0xDC}) << QByteArray("\xF4\x8F\xB0\x80");
     QTest::newRow("UTF-16LE unpaired high DBFF") << b({0xFF, 0xFE, 0xFF, 0xDB, 0x41, 0x00}) << r + "A";
     // Surrogate code points are no characters in UTF-32 either, at both ends.
     QTest::newRow("UTF-32LE D800") << b({0xFF, 0xFE, 0x00, 0x00, 0x00, 0xD8, 0x00, 0x00, 0x41, 0, 0, 0}) << r + "A";
     QTest::newRow("UTF-32LE DFFF") << b({0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xDF, 0x00, 0x00, 0x41, 0, 0, 0}) << r + "A";
-    QTest::newRow("UTF-32LE D7FF and E000 stay") << b({0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xD7, 0, 0, 0x00, 0xE0, 0, 0})
-                                                 << QByteArray("\xED\x9F\xBF\xEE\x80\x80");
+    QTest::newRow("UTF-32LE D7FF and E000 stay")
+        << b({0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xD7, 0, 0, 0x00, 0xE0, 0, 0}) << QByteArray("\xED\x9F\xBF\xEE\x80\x80");
     QTest::newRow("UTF-16BE odd byte") << b({0xFE, 0xFF, 0x00, 0x41, 0x00}) << "A" + r;
     QTest::newRow("UTF-32LE above 10FFFF") << b({0xFF, 0xFE, 0x00, 0x00, 0x00, 0x00, 0x11, 0x00}) << r;
     QTest::newRow("UTF-32BE short tail") << b({0x00, 0x00, 0xFE, 0xFF, 0x00, 0x00, 0x00, 0x41, 0x00}) << "A" + r;
