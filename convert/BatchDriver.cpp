@@ -136,6 +136,9 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     trap.step(108, [&] { m_context.busyPointer.setBusy(true); });
     trap.step(110, [&] { bytes = m_converterBytes(); });
     trap.step(112, [&] { m_converter.write(bytes); });
+    // The busy pointer is set here again, as at 108 and for every row (130):
+    // not redundant, each is a step whose number a report can quote, and
+    // they keep the order in which the user sees the pointer change.
     trap.step(116, [&] { m_context.busyPointer.setBusy(true); });
     int n = 0;
     trap.step(120, [&] { n = files.rowCount(); });
@@ -175,6 +178,9 @@ void BatchDriver::convertRows(ErrorTrap &trap)
             break;
         // One round of the wait, as a single conversion's: events, the
         // bar's long-run caption for the earliest row.
+        // Four yields a round, two before the bar's caption and two after,
+        // as one conversion's wait has them: queued events (a click on Stop,
+        // a repaint) are handled as often as a single conversion handles them.
         batch.group.waitRound(roundMs);
         Yield();
         Yield();

@@ -21,6 +21,8 @@ namespace glyphpress {
 
 namespace {
 
+// Written out, not made from the caller's location: the walk's reports name
+// the walk itself, whichever command started it.
 const QString kWalkLocation = QStringLiteral("in Tollbury2021/08/31.AddFolder.GetSubDirectories2016 ");
 
 // Attribute words of folders that are never entered: hidden, system and

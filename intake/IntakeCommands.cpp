@@ -141,6 +141,8 @@ void AddAllFilesOfExtension(CommandContext &context, const QString &location)
     });
     if (answer.isEmpty())  // 102
         return;
+    // Stored a second time as a step of its own: when the first write fails
+    // the report quotes 100, when this one does, 104.
     trap.step(104, [&] { context.settings.write(SettingKey::Extension, answer); });
     QString folder;
     trap.step(106, [&] {

@@ -17,6 +17,25 @@ QString ErrorReportText(const QString &location, const AppError &error, int line
 // when the user has closed it.
 void ReportError(Prompts &prompts, const QString &location, const AppError &error, int line);
 
+// The step numbers of the error reports, by the location each report shows
+// ("Form1." and the window's handler, or the folder walk's own). Numbers in
+// a comment beside code ("// 116", "// 124-142") are steps that do their
+// work without a step of their own; they keep their numbers so that the
+// ones after them keep theirs.
+//   Form1.Form_Load                100-146  start-up (app/Form1.cpp)
+//   Form1.PushButton1_Click        104-142  open dialog (intake/IntakeCommands.cpp)
+//   Form1.PushButton4_Click        100-138, 333  add all of an extension, and the
+//                                  walk's rows (116-136, AppendFolderTree)
+//   AddFolder.GetSubDirectories2016  100-160  the folder walk (intake/FolderScan.cpp)
+//   Form1.PushButton7_Click        100-108  output folder picker
+//   Form1.PushButton9_Click        100      clear the list
+//   Form1.PushButton10_Click       100      example files
+//   Form1.PushButton2_Click        100-188  the batch (convert/BatchDriver.cpp):
+//                                  102-106 and 184-188 the checks and the end,
+//                                  108-120 the set-up, 122-162 each row,
+//                                  170-182 the closing
+// A drop reuses the walk's rows (116-136) without a report of its own.
+//
 // Runs the numbered steps of one command. The step numbers are fixed numbers
 // of the error report (users quote them to support), not an order: a command
 // may run its steps in any order, and a number may be skipped or repeated.
