@@ -46,7 +46,7 @@ QString withoutDotSegments(const QString &path)
 
 } // namespace
 
-CommandLine ReadCommandLine(const QStringList &arguments, const QString &workingFolder)
+CommandLine readCommandLine(const QStringList &arguments, const QString &workingFolder)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
@@ -111,18 +111,18 @@ CommandLine ReadCommandLine(const QStringList &arguments, const QString &working
     return line;
 }
 
-QStringList DecodedArguments(int argc, char **argv)
+QStringList decodedArguments(int argc, char **argv)
 {
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
-        arguments << DecodePath(QByteArray(argv[i]));
+        arguments << decodePath(QByteArray(argv[i]));
     return arguments;
 }
 
-QString WorkingFolder()
+QString workingFolder()
 {
-    if (const std::optional<std::string> folder = CurrentFolder())
-        return DecodePath(QByteArray::fromStdString(*folder));
+    if (const std::optional<std::string> folder = currentFolder())
+        return decodePath(QByteArray::fromStdString(*folder));
     return QStringLiteral("/");
 }
 

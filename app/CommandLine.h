@@ -26,10 +26,10 @@ struct CommandLine {
 // of Qt's window system (-platform, -style, -geometry, ...) before a "--"
 // are accepted and collected for the application object; every name after
 // "--" is a file or folder, whatever it looks like.
-CommandLine ReadCommandLine(const QStringList &arguments, const QString &workingFolder);
+CommandLine readCommandLine(const QStringList &arguments, const QString &workingFolder);
 
 // The arguments of main(), decoded as paths, and the working folder.
-QStringList DecodedArguments(int argc, char **argv);
-QString WorkingFolder();
+QStringList decodedArguments(int argc, char **argv);
+QString workingFolder();
 
 } // namespace glyphpress

@@ -17,10 +17,10 @@ constexpr quint16 kCursorType = 2;
 
 } // namespace
 
-std::optional<QCursor> LoadCursorFile(const QString &path, qreal devicePixelRatio)
+std::optional<QCursor> loadCursorFile(const QString &path, qreal devicePixelRatio)
 {
     QByteArray bytes;
-    if (ReadSmallRegularFile(path, 1 << 20, bytes) != 0)
+    if (readSmallRegularFile(path, 1 << 20, bytes) != 0)
         return std::nullopt;
     if (bytes.size() < kDirectorySize + kEntrySize)
         return std::nullopt;

@@ -13,6 +13,6 @@ namespace glyphpress {
 // Nothing when the file cannot be read or holds no picture. The picture is
 // scaled by the screen's device pixel ratio, so it grows with the scale
 // factor like everything else on the screen.
-std::optional<QCursor> LoadCursorFile(const QString &path, qreal devicePixelRatio = 1);
+std::optional<QCursor> loadCursorFile(const QString &path, qreal devicePixelRatio = 1);
 
 } // namespace glyphpress

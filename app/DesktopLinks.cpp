@@ -9,7 +9,7 @@
 
 namespace glyphpress {
 
-bool SessionBusThere()
+bool sessionBusThere()
 {
     if (!qEnvironmentVariableIsEmpty("DBUS_SESSION_BUS_ADDRESS"))
         return true;
@@ -30,7 +30,7 @@ void DesktopLinks::openFile(const QString &path)
 void DesktopLinks::showInFolder(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!SessionBusThere() || !QDBusConnection::sessionBus().isConnected()) {
+    if (!sessionBusThere() || !QDBusConnection::sessionBus().isConnected()) {
         openUrl(folder);
         return;
     }

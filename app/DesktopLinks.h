@@ -26,6 +26,6 @@ public:
 
 // Whether a session bus can be reached without starting one: its address in
 // the environment, or the user's bus socket in XDG_RUNTIME_DIR.
-bool SessionBusThere();
+bool sessionBusThere();
 
 }  // namespace glyphpress

@@ -17,7 +17,7 @@ const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notification
 
 DesktopProgress::DesktopProgress(QWidget *window) : QObject(window), m_window(window)
 {
-    m_bus = SessionBusThere() && QDBusConnection::sessionBus().isConnected();
+    m_bus = sessionBusThere() && QDBusConnection::sessionBus().isConnected();
     if (m_bus)
         QDBusConnection::sessionBus().connect(kNotifications, kNotificationsPath, kNotifications,
                                               QStringLiteral("ActionInvoked"), this,

@@ -103,7 +103,7 @@ void FileList::markResult(int position, const QString &source, const QString &pn
     item->setToolTip(0, png);
     item->setData(0, kResultRole, png);
     // What the PNG is now, so that one removed or replaced later shows so.
-    const std::optional<FileStamp> stamp = StampOf(png);
+    const std::optional<FileStamp> stamp = stampOf(png);
     item->setData(0, kStampRole, stamp ? QVariant::fromValue(*stamp) : QVariant());
     item->setData(0, kPreviewRole, QVariant());
 }
@@ -133,7 +133,7 @@ QString FileList::resultToolTip(int position)
         return {};
     const QString path = png.toHtmlEscaped();
     const QVariant stamped = item->data(0, kStampRole);
-    const std::optional<FileStamp> now = StampOf(png);
+    const std::optional<FileStamp> now = stampOf(png);
     if (!stamped.isValid() || !now || !(*now == stamped.value<FileStamp>()))
         return QStringLiteral("<p style='white-space:pre'>%1</p><p>no longer there</p>").arg(path);
     const QString made = item->data(0, kPreviewRole).toString();
@@ -146,7 +146,7 @@ QString FileList::resultToolTip(int position)
         const FileStamp stamp = stamped.value<FileStamp>();
         QPointer<FileList> self(this);
         QThreadPool::globalInstance()->start([self, png, stamp] {
-            const PngPreview preview = ReadPngPreview(png, stamp, kPreviewWidth);
+            const PngPreview preview = readPngPreview(png, stamp, kPreviewWidth);
             QString tip = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(png.toHtmlEscaped());
             if (!preview.there) {
                 tip += QStringLiteral("<p>no longer there</p>");
@@ -315,14 +315,14 @@ bool FileList::viewportEvent(QEvent *event)
         const Qt::DropAction action = offered.testFlag(Qt::CopyAction)   ? Qt::CopyAction
                                       : offered.testFlag(Qt::LinkAction) ? Qt::LinkAction
                                                                          : Qt::IgnoreAction;
-        if (action == Qt::IgnoreAction || !OffersFileList(drop->mimeData())) {
+        if (action == Qt::IgnoreAction || !offersFileList(drop->mimeData())) {
             drop->ignore();  // shows that nothing can be dropped here
             return true;
         }
         drop->setDropAction(action);
         drop->accept();
         if (event->type() == QEvent::Drop)
-            emit pathsDropped(DroppedPaths(drop->mimeData()));
+            emit pathsDropped(droppedPaths(drop->mimeData()));
         return true;
     }
     default:

@@ -65,12 +65,12 @@ const QString kListToolTip = QStringLiteral(
 
 } // namespace
 
-QString Form1Location(const char *procedure)
+QString form1Location(const char *procedure)
 {
     return QStringLiteral("in Glyphpress2021/08/31.Form1.") + QLatin1String(procedure) + QLatin1Char(' ');
 }
 
-StartupEnvironment ProgramEnvironment()
+StartupEnvironment programEnvironment()
 {
     return {QCoreApplication::applicationDirPath(), QLatin1String(kHomePage), [] {
                 // Seeded from the seconds since midnight; n from 1 to 100.
@@ -93,7 +93,7 @@ Form1::Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment envir
     m_batch->setObserver(m_desktopProgress);
     // Every message box has the application's title, also one that comes
     // while the window starts, before the start-up sets the title again.
-    Prompts::setApplicationTitle(ApplicationTitleFor(QLatin1String(kProductName)));
+    Prompts::setApplicationTitle(applicationTitleFor(QLatin1String(kProductName)));
     // Settings that cannot be saved are told once; the program goes on with
     // them in memory.
     m_settings.onFirstWriteFailure([this](const QString &file, const QString &reason) {
@@ -236,16 +236,16 @@ void Form1::connectHandlers()
 
 void Form1::Form_Load()
 {
-    ErrorTrap trap(m_prompts, Form1Location("Form_Load"));
+    ErrorTrap trap(m_prompts, form1Location("Form_Load"));
     const QString &folder = m_environment.programFolder;
     trap.step(100, [&] {
-        if (const QString skin = FindSkinFile(folder); !skin.isEmpty())
-            ApplySkin(this, skin);
+        if (const QString skin = findSkinFile(folder); !skin.isEmpty())
+            applySkin(this, skin);
     });
     const QString hand = folder + QStringLiteral("/HAND-M.CUR");
     if (trap.test(102, [&] { return PathExists(hand); })) {
         trap.step(104, [&] {
-            const std::optional<QCursor> cursor = LoadCursorFile(hand, devicePixelRatioF());
+            const std::optional<QCursor> cursor = loadCursorFile(hand, devicePixelRatioF());
             if (!cursor)
                 glyphpress::raise(ErrInvalidPicture);
             m_pointer.setCustomImage(*cursor);
@@ -265,7 +265,7 @@ void Form1::Form_Load()
     trap.step(130, [&] {
         setWindowTitle(QLatin1String(kProductName));
         setWindowIcon(ProgramIcon());
-        Prompts::setApplicationTitle(ApplicationTitleFor(QLatin1String(kProductName)));
+        Prompts::setApplicationTitle(applicationTitleFor(QLatin1String(kProductName)));
     });
     trap.step(132, [&] { ListView1->setHeaderLabels({QStringLiteral("TXT File(s)")}); });
     trap.step(134, [&] { ListView1->setColumnWidth(0, twips(7000)); });
@@ -319,7 +319,7 @@ void Form1::ListView1_ContextMenu(int position, QPoint globalPosition)
 
 void Form1::PushButton9_Click()
 {
-    ErrorTrap trap(m_prompts, Form1Location("PushButton9_Click"));
+    ErrorTrap trap(m_prompts, form1Location("PushButton9_Click"));
     trap.step(100, [&] {
         if (m_pointer.isBusy())
             return;
@@ -331,7 +331,7 @@ void Form1::ListView1_ItemClick()
 {
     // The drag pointer is read from disk at every row click; without the file
     // the reorder works all the same.
-    if (const std::optional<QCursor> drag = LoadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico"),
+    if (const std::optional<QCursor> drag = loadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico"),
                                                            ListView1->devicePixelRatioF()))
         ListView1->viewport()->setCursor(*drag);
 }
@@ -348,8 +348,8 @@ void Form1::ListView1_MouseUp()
 
 void Form1::storeOptionState()
 {
-    m_settings.write(SettingKey::Option1, BooleanText(Option1->isChecked()));
-    m_settings.write(SettingKey::Option2, BooleanText(Option2->isChecked()));
+    m_settings.write(SettingKey::Option1, booleanText(Option1->isChecked()));
+    m_settings.write(SettingKey::Option2, booleanText(Option2->isChecked()));
     Frame4->setEnabled(Option1->isChecked());
 }
 
@@ -370,32 +370,32 @@ void Form1::Text1_Change()
 
 void Form1::PushButton2_Click()
 {
-    m_batch->convertList(Form1Location("PushButton2_Click"));
+    m_batch->convertList(form1Location("PushButton2_Click"));
 }
 
 void Form1::PushButton1_Click()
 {
-    AddFilesViaOpenDialog(*m_context, Form1Location("PushButton1_Click"));
+    addFilesViaOpenDialog(*m_context, form1Location("PushButton1_Click"));
 }
 
 void Form1::PushButton4_Click()
 {
-    AddAllFilesOfExtension(*m_context, Form1Location("PushButton4_Click"));
+    addAllFilesOfExtension(*m_context, form1Location("PushButton4_Click"));
 }
 
 void Form1::PushButton7_Click()
 {
-    PickOutputFolder(*m_context, Form1Location("PushButton7_Click"));
+    pickOutputFolder(*m_context, form1Location("PushButton7_Click"));
 }
 
 void Form1::ListView1_OLEDragDrop(const QStringList &paths)
 {
-    AddDroppedPaths(*m_context, paths);
+    addDroppedPaths(*m_context, paths);
 }
 
 void Form1::PushButton10_Click()
 {
-    ErrorTrap trap(m_prompts, Form1Location("PushButton10_Click"));
+    ErrorTrap trap(m_prompts, form1Location("PushButton10_Click"));
     trap.step(100, [&] { LoadSampleFiles(*m_context, m_environment.programFolder); });
 }
 

@@ -42,11 +42,11 @@ struct StartupEnvironment {
 
 // The location text of a handler of the main window, as the error report
 // shows it: "in Glyphpress2021/08/31.Form1.<procedure> ".
-QString Form1Location(const char *procedure);
+QString form1Location(const char *procedure);
 
 // The environment of the running program: the executable's folder, the
 // home page the build names, a draw seeded from the seconds since midnight.
-StartupEnvironment ProgramEnvironment();
+StartupEnvironment programEnvironment();
 
 // The main window. It builds the controls under the names the commands use,
 // owns the parts the commands work with (the file list, the save options,
@@ -58,7 +58,7 @@ class Form1 : public QWidget {
 public:
     static constexpr const char *kProductName = "Glyphpress Software";
 
-    Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment environment = ProgramEnvironment(),
+    Form1(Prompts &prompts, SettingsStore &settings, StartupEnvironment environment = programEnvironment(),
           QWidget *parent = nullptr);
     ~Form1() override;
 

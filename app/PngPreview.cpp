@@ -29,7 +29,7 @@ constexpr std::size_t kMostInflated = 48u << 20;
 // per sample, interlaced) are read whole by Qt up to this size.
 constexpr qint64 kMostForQt = 8 << 20;
 
-FileStamp stampOf(const struct stat &st)
+FileStamp stampOfStatus(const struct stat &st)
 {
     return FileStamp{st.st_dev, st.st_ino, st.st_size, qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
 }
@@ -184,25 +184,25 @@ QImage readTopRows(int fd, std::uint32_t width, std::uint32_t height, int channe
 
 }  // namespace
 
-std::optional<FileStamp> StampOf(const QString &path)
+std::optional<FileStamp> stampOf(const QString &path)
 {
     struct stat st;
-    if (::stat(EncodePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
+    if (::stat(encodePath(path).constData(), &st) != 0 || !S_ISREG(st.st_mode))
         return std::nullopt;
-    return stampOf(st);
+    return stampOfStatus(st);
 }
 
-PngPreview ReadPngPreview(const QString &path, const FileStamp &stamp, int maxWidth)
+PngPreview readPngPreview(const QString &path, const FileStamp &stamp, int maxWidth)
 {
     PngPreview preview;
     // Looked at through a path descriptor first, which opens nothing: only
     // the regular file stamped is then opened for reading, through it.
-    const UniqueFd at(::open(EncodePath(path).constData(), O_PATH | O_CLOEXEC));
+    const UniqueFd at(::open(encodePath(path).constData(), O_PATH | O_CLOEXEC));
     struct stat st;
-    if (!at || ::fstat(at.get(), &st) != 0 || !S_ISREG(st.st_mode) || !(stampOf(st) == stamp))
+    if (!at || ::fstat(at.get(), &st) != 0 || !S_ISREG(st.st_mode) || !(stampOfStatus(st) == stamp))
         return preview;
     const UniqueFd fd(::open(("/proc/self/fd/" + std::to_string(at.get())).c_str(), O_RDONLY | O_CLOEXEC));
-    if (!fd || ::fstat(fd.get(), &st) != 0 || !(stampOf(st) == stamp))
+    if (!fd || ::fstat(fd.get(), &st) != 0 || !(stampOfStatus(st) == stamp))
         return preview;
     preview.there = true;
     preview.bytes = st.st_size;

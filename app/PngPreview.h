@@ -23,7 +23,7 @@ struct FileStamp {
 
 // The stamp of the regular file at path (links followed); none for anything
 // else or nothing.
-std::optional<FileStamp> StampOf(const QString &path);
+std::optional<FileStamp> stampOf(const QString &path);
 
 // A look at a row's PNG for its tool tip.
 struct PngPreview {
@@ -41,7 +41,7 @@ struct PngPreview {
 // inflated, so that a huge PNG previews about as fast as a small one. Only a
 // regular file is ever opened: no FIFO or device, even one put at the path
 // since the stamp. Plain code, for a worker thread.
-PngPreview ReadPngPreview(const QString &path, const FileStamp &stamp, int maxWidth);
+PngPreview readPngPreview(const QString &path, const FileStamp &stamp, int maxWidth);
 
 }  // namespace glyphpress
 Q_DECLARE_METATYPE(glyphpress::FileStamp)

@@ -49,17 +49,17 @@ private:
 // there would hold the dialog for ever. Then Qt is pointed at a folder that
 // can never exist, the special file itself, so the dialogs keep no history
 // in this run and that file is left alone.
-void KeepDialogStateOffSpecialFile()
+void keepDialogStateOffSpecialFile()
 {
     const QString file =
         QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/QtProject.conf");
-    if (IsSpecialFile(file))
+    if (isSpecialFile(file))
         QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, file);
 }
 
 } // namespace
 
-QString DisplayText(const QString &text)
+QString displayText(const QString &text)
 {
     QString out;
     out.reserve(text.size());
@@ -81,7 +81,7 @@ Prompts::Answer QtPrompts::messageBox(const QString &text, const QString &title,
 {
     const ArrowOverDialog arrow;
     QMessageBox box(icon == Icon::Warning ? QMessageBox::Warning : QMessageBox::NoIcon, titleOrApplication(title),
-                    DisplayText(text), QMessageBox::NoButton, QApplication::activeWindow());
+                    displayText(text), QMessageBox::NoButton, QApplication::activeWindow());
     if (buttons == Buttons::YesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
         box.setDefaultButton(defaultButton == Answer::No ? QMessageBox::No : QMessageBox::Yes);
@@ -99,7 +99,7 @@ QString QtPrompts::inputBox(const QString &prompt, const QString &title, const Q
     const ArrowOverDialog arrow;
     bool ok = false;
     const QString answer = QInputDialog::getText(QApplication::activeWindow(), titleOrApplication(title),
-                                                 DisplayText(prompt), QLineEdit::Normal, defaultAnswer, &ok);
+                                                 displayText(prompt), QLineEdit::Normal, defaultAnswer, &ok);
     return ok ? answer : QString();
 }
 
@@ -107,7 +107,7 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
 {
     // Qt's own dialog: a desktop's native one would match the filter by its own rules.
     const ArrowOverDialog arrow;
-    KeepDialogStateOffSpecialFile();
+    keepDialogStateOffSpecialFile();
     QFileDialog dialog(owner, titleOrApplication(title));
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::ExistingFiles);
@@ -122,7 +122,7 @@ QStringList QtPrompts::openFileNames(QWidget *owner, const QString &title, const
 QString QtPrompts::browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder)
 {
     const ArrowOverDialog arrow;
-    KeepDialogStateOffSpecialFile();
+    keepDialogStateOffSpecialFile();
     return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
 }

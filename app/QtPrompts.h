@@ -17,6 +17,6 @@ public:
 };
 
 // A carriage return without a line feed shows as a line break.
-QString DisplayText(const QString &text);
+QString displayText(const QString &text);
 
 } // namespace glyphpress

@@ -31,7 +31,7 @@ void useButtonFace(QWidget *w)
 
 } // namespace
 
-QString FindSkinFile(const QString &programFolder)
+QString findSkinFile(const QString &programFolder)
 {
     const QFileInfo info(programFolder + QStringLiteral("/x/o.cjs"));
     // An ordinary file: not a folder, not a hidden one.
@@ -40,7 +40,7 @@ QString FindSkinFile(const QString &programFolder)
     return info.filePath();
 }
 
-QString ResolveSheetUrls(const QString &sheet, const QString &folder)
+QString resolveSheetUrls(const QString &sheet, const QString &folder)
 {
     static const QRegularExpression url(QStringLiteral(R"(url\(\s*(["']?)([^"')]*)\1\s*\))"));
     QString out;
@@ -56,7 +56,7 @@ QString ResolveSheetUrls(const QString &sheet, const QString &folder)
         // Qt reads what a url() names while it styles the window: a FIFO
         // there would keep the window from ever appearing. Only regular
         // files are kept; anything else draws as no picture.
-        if (!resource && !target.isEmpty() && !IsRegularFile(file))
+        if (!resource && !target.isEmpty() && !isRegularFile(file))
             out += QStringLiteral("none");
         else
             out += relative ? QStringLiteral("url(\"%1\")").arg(file) : m.captured(0);
@@ -66,7 +66,7 @@ QString ResolveSheetUrls(const QString &sheet, const QString &folder)
     return out;
 }
 
-void ApplySkin(QWidget *window, const QString &skinFile)
+void applySkin(QWidget *window, const QString &skinFile)
 {
     useButtonFace(window);
     for (QWidget *w : window->findChildren<QWidget *>()) {
@@ -78,14 +78,14 @@ void ApplySkin(QWidget *window, const QString &skinFile)
     // A skin larger than any style sheet is reported as what it is, not as
     // a file that is missing.
     if (QFileInfo(skinFile).size() > kMaxSkinBytes)
-        raise(ErrorNumberFromErrno(EFBIG));
+        raise(errorNumberFromErrno(EFBIG));
     QByteArray bytes;
-    if (const qint32 error = ReadSmallRegularFile(skinFile, kMaxSkinBytes, bytes))
+    if (const qint32 error = readSmallRegularFile(skinFile, kMaxSkinBytes, bytes))
         raise(error);
     const QString sheet = QString::fromUtf8(bytes);
     // The skin component's option flags and its properties 5 and 10 have no
     // counterpart in a style sheet: nothing to set for them here.
-    window->setStyleSheet(ResolveSheetUrls(sheet, QFileInfo(skinFile).absolutePath()));
+    window->setStyleSheet(resolveSheetUrls(sheet, QFileInfo(skinFile).absolutePath()));
 }
 
 } // namespace glyphpress

@@ -11,15 +11,15 @@ namespace glyphpress {
 
 // The skin file of a program folder when the folder holds it as an ordinary
 // file; empty otherwise.
-QString FindSkinFile(const QString &programFolder);
+QString findSkinFile(const QString &programFolder);
 
 // Applies the skin in its steps: the window and its option buttons, check
 // boxes, frames and labels take the palette's button-face colour; the sheet
 // is read (raising the read's error); it is applied to the window, with
 // relative url() references resolved against the skin file's folder.
-void ApplySkin(QWidget *window, const QString &skinFile);
+void applySkin(QWidget *window, const QString &skinFile);
 
 // A sheet's relative url() references made absolute against folder.
-QString ResolveSheetUrls(const QString &sheet, const QString &folder);
+QString resolveSheetUrls(const QString &sheet, const QString &folder);
 
 } // namespace glyphpress

@@ -18,7 +18,7 @@ int main(int argc, char **argv)
     using namespace glyphpress;
     // The command line is read before the window system is reached, so that
     // --help and --version work without a display.
-    const CommandLine line = ReadCommandLine(DecodedArguments(argc, argv), WorkingFolder());
+    const CommandLine line = readCommandLine(decodedArguments(argc, argv), workingFolder());
     if (!line.openWindow) {
         std::fputs(line.standardError.toLocal8Bit().constData(), stderr);
         // The help or the version that cannot be written is an error, as
@@ -35,7 +35,7 @@ int main(int argc, char **argv)
     // "-platform" or "-reverse" is never taken for one.
     std::vector<QByteArray> qtArguments{QByteArray(argv[0])};
     for (const QString &a : line.toolkitArguments)
-        qtArguments.push_back(EncodePath(a));
+        qtArguments.push_back(encodePath(a));
     std::vector<char *> qtArgv;
     for (QByteArray &a : qtArguments)
         qtArgv.push_back(a.data());

@@ -33,7 +33,7 @@ QString countOfRows(int count, int rows)
 
 } // namespace
 
-QString BatchSummary(const BatchTally &tally)
+QString batchSummary(const BatchTally &tally)
 {
     const QString look = QStringLiteral("point at a marked row to see why.");
     if (tally.stopped) {
@@ -52,17 +52,17 @@ void BatchDriver::abandon()
     m_converter.discard();
 }
 
-int ConvertersAtOnce(const QString &setting)
+int convertersAtOnce(const QString &setting)
 {
     bool ok = false;
     const int chosen = setting.trimmed().toInt(&ok);
-    int n = ok && chosen > 0 ? chosen : ProcessorsAvailable();
+    int n = ok && chosen > 0 ? chosen : processorsAvailable();
     return std::clamp(n, 1, RemoveOnSignal::kMaxChildren);
 }
 
-int ThreadsPerConverter(int converters)
+int threadsPerConverter(int converters)
 {
-    return converters > 1 ? std::max(1, ProcessorsAvailable() / converters) : 0;
+    return converters > 1 ? std::max(1, processorsAvailable() / converters) : 0;
 }
 
 // One row on its way through the batch.
@@ -147,8 +147,8 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     batch.tally.rows = n;
     if (m_observer)
         m_observer->batchStarted(n);
-    batch.converters = ConvertersAtOnce(m_context.settings.read(SettingKey::Converters));
-    if (const int threads = ThreadsPerConverter(batch.converters))
+    batch.converters = convertersAtOnce(m_context.settings.read(SettingKey::Converters));
+    if (const int threads = threadsPerConverter(batch.converters))
         batch.environment << "RASTERLINE_THREADS=" + QByteArray::number(threads);
     for (int i = 1; i <= n && i <= files.rowCount(); ++i)
         batch.names.addSource(files.rowText(i));
@@ -156,14 +156,14 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     int next = 1;  // the next row to prepare
     for (;;) {
         startReady(batch);
-        // Rows are prepared in list order while a converter may start; a row
+        // rowsOf are prepared in list order while a converter may start; a row
         // that waits for an earlier one holds no converter. So many waiting
         // rows (a list of one name in many folders) stop the preparing:
         // every start looks at each of them.
         const std::size_t mostUnfinished = std::size_t(batch.converters) + 64;
         while (next <= n && !stop.requested() && batch.running < batch.converters
                && batch.unfinished.size() < mostUnfinished) {
-            // Rows removed during the batch are skipped.
+            // rowsOf removed during the batch are skipped.
             if (next <= files.rowCount() && prepareRow(batch, next) == RowEnd::Stopped)
                 break;
             ++next;
@@ -182,14 +182,14 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         // as one conversion's wait has them: queued events (a click on Stop,
         // a repaint) are handled as often as a single conversion handles them.
         batch.group.waitRound(roundMs);
-        Yield();
-        Yield();
+        yield();
+        yield();
         if (batch.barRow) {
             ++batch.round;
-            ShowLongRun(bar, batch.caption, batch.value, batch.count, batch.round);
+            showLongRun(bar, batch.caption, batch.value, batch.count, batch.round);
         }
-        Yield();
-        Yield();
+        yield();
+        yield();
         for (const ProgramGroup::Ended &e : batch.group.takeEnded())
             finishRow(batch, e.tag, e.result);
         if (m_observer)
@@ -210,8 +210,8 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     trap.step(176, [&] { bar.setText(QStringLiteral("Progress Bar")); });
     // Told before the closing message, which waits for the user.
     if (m_observer)
-        m_observer->batchEnded(BatchSummary(batch.tally));
-    trap.step(182, [&] { showMessage(BatchSummary(batch.tally)); });
+        m_observer->batchEnded(batchSummary(batch.tally));
+    trap.step(182, [&] { showMessage(batchSummary(batch.tally)); });
 }
 
 BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
@@ -231,7 +231,7 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
         trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
         batch.barPreparedFor = i;
     }
-    trap.step(128, [&] { Yield(); });
+    trap.step(128, [&] { yield(); });
     if (m_context.stop.requested())
         return RowEnd::Stopped;
     trap.step(130, [&] { m_context.busyPointer.setBusy(true); });
@@ -240,9 +240,9 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
     bool named = true;  // false when making the output name failed (and was reported)
     if (trap.test(152, [&] { return options.saveToFolder(); })) {
         named = trap.step(
-            154, [&] { output = OutputPathFor(source, SaveTarget::OutputFolder, options.outputFolder(), output); });
+            154, [&] { output = outputPathFor(source, SaveTarget::OutputFolder, options.outputFolder(), output); });
     } else if (trap.test(156, [&] { return options.saveBesideSource(); })) {
-        named = trap.step(158, [&] { output = OutputPathFor(source, SaveTarget::BesideSource, QString(), output); });
+        named = trap.step(158, [&] { output = outputPathFor(source, SaveTarget::BesideSource, QString(), output); });
     }
     // A row that gives no PNG is counted, and marked with the reason.
     auto fail = [&](const QString &reason) {
@@ -254,15 +254,15 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
     // A row whose name could not be made never runs the converter, whatever
     // output path an earlier row left behind.
     if (!named)
-        return fail(UnnamedOutputReason());
+        return fail(unnamedOutputReason());
     // With neither save option chosen the first row has no output path, and
     // every row keeps the previous one's: nothing to write.
     if (output.isEmpty())
-        return fail(NoSaveOptionReason());
+        return fail(noSaveOptionReason());
     // A file listed with its own output name (a picture found by "*") would
     // be replaced by a picture of its bytes: it is left alone.
-    if (IsOwnOutput(input, output))
-        return fail(OwnOutputReason());
+    if (isOwnOutput(input, output))
+        return fail(ownOutputReason());
     batch.names.addSource(input);  // also a row added while the batch runs
     Row row;
     row.position = i;
@@ -322,7 +322,7 @@ void BatchDriver::startReady(Batch &batch)
         ++batch.tally.finished;
         ++batch.tally.failed;
         if (stepped)  // a failed step was reported already
-            m_context.files.markFailure(row.position, row.source, FailureReason(start));
+            m_context.files.markFailure(row.position, row.source, failureReason(start));
         rows.erase(rows.begin() + std::ptrdiff_t(k));
     }
     followEarliest(batch);
@@ -349,7 +349,7 @@ void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
         } else {
             ++batch.tally.finished;
             ++batch.tally.failed;
-            m_context.files.markFailure(row.position, row.source, FailureReason(run));
+            m_context.files.markFailure(row.position, row.source, failureReason(run));
         }
     }
     followEarliest(batch);
@@ -381,7 +381,7 @@ void BatchDriver::followEarliest(Batch &batch)
         bar.setText(QStringLiteral("Processing: ") + GetFileName(source));
     }
     batch.caption = bar.Text();
-    batch.value = static_cast<qint32>(RoundHalfEven(bar.Value()));
+    batch.value = static_cast<qint32>(roundHalfEven(bar.Value()));
     batch.count = m_context.files.rowCount();
 }
 

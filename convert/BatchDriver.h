@@ -34,24 +34,24 @@ public:
 
 // The message that ends a batch: exactly "Done." when every row gave its PNG;
 // otherwise how many did not and where to look, or how far a stopped batch got.
-QString BatchSummary(const BatchTally &tally);
+QString batchSummary(const BatchTally &tally);
 
 // How many converters a batch runs at once: the settings' "Converters" when
 // it is a positive whole number, else one per processor this program may
 // run on (sched_getaffinity, so taskset and cgroup CPU sets count); at most
 // as many as the signal clean-up can hold.
-int ConvertersAtOnce(const QString &setting);
+int convertersAtOnce(const QString &setting);
 // The compression threads each converter may use when converters run at
 // once, so that the threads in flight stay near the processors; 0 leaves
 // the converter's own default (one converter at a time).
-int ThreadsPerConverter(int converters);
+int threadsPerConverter(int converters);
 
 // "Start Converting To PNG": every row of the list, top row first, becomes a
-// PNG, converted by the embedded converter written out for this batch. Rows
+// PNG, converted by the embedded converter written out for this batch. rowsOf
 // that give no PNG are marked in the list with the reason; the next batch
 // starts without marks.
 //
-// Up to ConvertersAtOnce() converters run at once, each row its own. The
+// Up to convertersAtOnce() converters run at once, each row its own. The
 // files, names, marks and closing message are those of one row at a time:
 // names are claimed in list order, and a row whose name may depend on an
 // earlier row's outcome waits for that row's end (OutputNames::familiesOf).
@@ -100,7 +100,7 @@ private:
     void showMessage(const QString &text);
 
     CommandContext m_context;
-    std::function<QByteArray()> m_converterBytes = EmbeddedConverter;
+    std::function<QByteArray()> m_converterBytes = embeddedConverter;
     bool m_converting = false;
     ConverterFile m_converter;
     BatchObserver *m_observer = nullptr;

@@ -26,28 +26,28 @@ ConverterFile::~ConverterFile()
 void ConverterFile::write(const QByteArray &bytes)
 {
     discard();
-    const QString temp = ChooseTempFolder(TempFolderCandidates(), m_usable);
-    RemoveStaleConverterFolders(temp);
-    QByteArray folder = EncodePath(temp + QStringLiteral("/glyphpress-XXXXXX"));
+    const QString temp = chooseTempFolder(tempFolderCandidates(), m_usable);
+    removeStaleConverterFolders(temp);
+    QByteArray folder = encodePath(temp + QStringLiteral("/glyphpress-XXXXXX"));
     if (!::mkdtemp(folder.data()))
         raiseErrno(errno);
-    m_folder = DecodePath(folder);
+    m_folder = decodePath(folder);
     // Locked at once: from here on no other batch takes the folder for stale.
     m_lock.reset(::open(folder.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
     if (!m_lock || ::flock(m_lock.get(), LOCK_EX | LOCK_NB) != 0)
         raiseErrno(errno);
     const QString path = m_folder + QStringLiteral("/rasterline");
     // Killed while the converter exists, the program removes it first.
-    RemoveOnSignal::arm(EncodePath(path).constData(), folder.constData());
+    RemoveOnSignal::arm(encodePath(path).constData(), folder.constData());
     WriteBytesToFile(bytes, path);
-    if (::chmod(EncodePath(path).constData(), 0700) != 0)
+    if (::chmod(encodePath(path).constData(), 0700) != 0)
         raiseErrno(errno);
     m_path = path;
 }
 
 void ConverterFile::remove()
 {
-    Yield();
+    yield();
     discard();
 }
 
@@ -55,8 +55,8 @@ void ConverterFile::discard()
 {
     if (!m_folder.isEmpty()) {
         RemoveOnSignal::disarm();
-        RemoveFileQuietly(m_folder + QStringLiteral("/rasterline"));  // also when written in part
-        ::rmdir(EncodePath(m_folder).constData());
+        removeFileQuietly(m_folder + QStringLiteral("/rasterline"));  // also when written in part
+        ::rmdir(encodePath(m_folder).constData());
     }
     m_lock.reset();
     m_path.clear();
@@ -87,9 +87,9 @@ bool holdsOnlyTheConverter(int folder)
 
 }  // namespace
 
-void RemoveStaleConverterFolders(const QString &temp)
+void removeStaleConverterFolders(const QString &temp)
 {
-    const UniqueFd parent(::open(EncodePath(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd parent(::open(encodePath(temp).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!parent)
         return;
     DIR *listing = ::fdopendir(::dup(parent.get()));
@@ -127,7 +127,7 @@ static QByteArray loadConverterResource()
     return f.readAll();
 }
 
-QByteArray glyphpress::EmbeddedConverter()
+QByteArray glyphpress::embeddedConverter()
 {
     const QByteArray bytes = loadConverterResource();
     if (bytes.isEmpty())

@@ -40,7 +40,7 @@ public:
     void discard();
 
 private:
-    TempFolderCheck m_usable = IsUsableTempFolder;
+    TempFolderCheck m_usable = isUsableTempFolder;
     UniqueFd m_lock;  // the private folder, locked while it is in use
     QString m_folder;
     QString m_path;
@@ -50,9 +50,9 @@ private:
 // they were killed: named like a batch's folder, owned by this user, not
 // locked by a live program, and holding nothing but the converter. Never
 // fails; anything else is left alone.
-void RemoveStaleConverterFolders(const QString &temp);
+void removeStaleConverterFolders(const QString &temp);
 
 // The converter's bytes, as carried inside the program.
-QByteArray EmbeddedConverter();
+QByteArray embeddedConverter();
 
 } // namespace glyphpress

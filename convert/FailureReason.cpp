@@ -5,7 +5,7 @@
 
 namespace glyphpress {
 
-QString FailureReason(const RunResult &run)
+QString failureReason(const RunResult &run)
 {
     using rasterline::ExitStatus;
     if (!run.started)
@@ -26,17 +26,17 @@ QString FailureReason(const RunResult &run)
     }
 }
 
-QString OwnOutputReason()
+QString ownOutputReason()
 {
     return QStringLiteral("it is its own output");
 }
 
-QString NoSaveOptionReason()
+QString noSaveOptionReason()
 {
     return QStringLiteral("no save option is chosen");
 }
 
-QString UnnamedOutputReason()
+QString unnamedOutputReason()
 {
     return QStringLiteral("its PNG's name could not be made");
 }

@@ -7,7 +7,7 @@
 
 namespace glyphpress {
 
-QString OutputPathFor(const QString &source, SaveTarget target, const QString &outputFolder, const QString &previous)
+QString outputPathFor(const QString &source, SaveTarget target, const QString &outputFolder, const QString &previous)
 {
     const QString base = RemoveExtension(GetFileName(source));
     switch (target) {
@@ -21,10 +21,10 @@ QString OutputPathFor(const QString &source, SaveTarget target, const QString &o
     return previous;
 }
 
-bool IsOwnOutput(const QString &source, const QString &output)
+bool isOwnOutput(const QString &source, const QString &output)
 {
     struct stat a, b;
-    if (::stat(EncodePath(source).constData(), &a) == 0 && ::stat(EncodePath(output).constData(), &b) == 0)
+    if (::stat(encodePath(source).constData(), &a) == 0 && ::stat(encodePath(output).constData(), &b) == 0)
         return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
     return CleanPath(source) == CleanPath(output);
 }

@@ -36,7 +36,7 @@ constexpr char kParentVariable[] = "RASTERLINE_PARENT_PID=";
 RunResult notStarted(int err)
 {
     RunResult result;
-    result.errorNumber = ErrorNumberFromErrno(err);
+    result.errorNumber = errorNumberFromErrno(err);
     return result;
 }
 
@@ -97,9 +97,9 @@ int ProgramGroup::running() const
 RunResult ProgramGroup::start(const RunRequest &request, int tag)
 {
     std::vector<QByteArray> args;
-    args.push_back(EncodePath(request.program));
+    args.push_back(encodePath(request.program));
     for (const QString &a : request.arguments)
-        args.push_back(EncodePath(a));
+        args.push_back(encodePath(a));
     std::vector<char *> argv;
     for (QByteArray &a : args)
         argv.push_back(a.data());
@@ -270,26 +270,26 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
 namespace {
 }  // namespace
 
-double RoundHalfEven(double x)
+double roundHalfEven(double x)
 {
     return std::nearbyint(x);  // the default rounding mode rounds halves to even
 }
 
-void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32 count, int round)
+void showLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32 count, int round)
 {
     if (round < 50)
         return;
-    Yield();
+    yield();
     const int waited = round - 50;
     bar.setText(caption + (caption.isEmpty() ? QString() : QStringLiteral(", ")) + QStringLiteral("Please wait.. ")
                 + QString::number(waited));
     if (waited % 150 == 0 && count != 0) {
-        const double step = RoundHalfEven(100.0 / count / 10.0);
-        const double limit = RoundHalfEven(100.0 / count + value - step);
+        const double step = roundHalfEven(100.0 / count / 10.0);
+        const double limit = roundHalfEven(100.0 / count + value - step);
         const double nudged = double(waited) / 150.0 * step + value;
         bar.setValue(nudged >= limit ? limit : nudged);
     }
-    Yield();
+    yield();
 }
 
 RunResult RunAndWait(const RunRequest &request)
@@ -308,14 +308,14 @@ RunResult RunAndWait(const RunRequest &request)
     int round = 0;
     for (;;) {
         group.waitRound(request.timing.roundMs);
-        Yield();
+        yield();
         if (bar) {
-            Yield();
+            yield();
             ++round;
-            ShowLongRun(*bar, request.caption, request.value, request.count, round);
-            Yield();
+            showLongRun(*bar, request.caption, request.value, request.count, round);
+            yield();
         }
-        Yield();
+        yield();
         QList<ProgramGroup::Ended> ended = group.takeEnded();
         if (ended.isEmpty() && isStopped())
             ended = group.endAll(!request.stop->closing(), request.timing.roundMs);

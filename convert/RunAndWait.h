@@ -105,8 +105,8 @@ RunResult RunAndWait(const RunRequest &request);
 
 // The long-run caption and the nudge, one round at a time (round counter
 // from 1). Exposed for the arithmetic's tests.
-void ShowLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32 count, int round);
+void showLongRun(ProgressSink &bar, const QString &caption, qint32 value, qint32 count, int round);
 // Rounds half to even, as the nudge's step and limit do.
-double RoundHalfEven(double x);
+double roundHalfEven(double x);
 
 } // namespace glyphpress

@@ -18,7 +18,7 @@ namespace {
 QString fromEnvironment(const char *name)
 {
     const char *value = std::getenv(name);
-    return value && *value ? DecodePath(QByteArray(value)) : QString();
+    return value && *value ? decodePath(QByteArray(value)) : QString();
 }
 
 QString ownCacheFolder()
@@ -29,7 +29,7 @@ QString ownCacheFolder()
 
 } // namespace
 
-QStringList TempFolderCandidates()
+QStringList tempFolderCandidates()
 {
     QStringList out;
     for (const QString &c : {fromEnvironment("TEMP"), fromEnvironment("TMPDIR"), QStringLiteral("/tmp"),
@@ -39,9 +39,9 @@ QStringList TempFolderCandidates()
     return out;
 }
 
-bool IsUsableTempFolder(const QString &folder)
+bool isUsableTempFolder(const QString &folder)
 {
-    const QByteArray path = EncodePath(folder);
+    const QByteArray path = encodePath(folder);
     struct stat st;
     if (::stat(path.constData(), &st) != 0 || !S_ISDIR(st.st_mode))
         return false;
@@ -51,7 +51,7 @@ bool IsUsableTempFolder(const QString &folder)
     return ::statvfs(path.constData(), &fs) == 0 && !(fs.f_flag & ST_NOEXEC);
 }
 
-QString ChooseTempFolder(const QStringList &candidates, const TempFolderCheck &usable)
+QString chooseTempFolder(const QStringList &candidates, const TempFolderCheck &usable)
 {
     for (const QString &c : candidates) {
         if (c == ownCacheFolder())

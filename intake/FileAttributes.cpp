@@ -10,7 +10,7 @@
 
 namespace glyphpress {
 
-int AttributeWord(const QString &name, const struct stat &own, const struct stat *target)
+int attributeWordOf(const QString &name, const struct stat &own, const struct stat *target)
 {
     int word = 0;
     const struct stat &what = (S_ISLNK(own.st_mode) && target) ? *target : own;
@@ -27,7 +27,7 @@ int AttributeWord(const QString &name, const struct stat &own, const struct stat
     return word;
 }
 
-OptionalError StatEntry(int dirFd, const char *name, EntryStatus &status)
+OptionalError statEntry(int dirFd, const char *name, EntryStatus &status)
 {
     if (::fstatat(dirFd, name, &status.own, AT_SYMLINK_NOFOLLOW) != 0)
         return errorFromErrno(errno);
@@ -36,12 +36,12 @@ OptionalError StatEntry(int dirFd, const char *name, EntryStatus &status)
     return std::nullopt;
 }
 
-int GetAttributes(const QString &path)
+int getAttributes(const QString &path)
 {
     EntryStatus status;
-    if (const OptionalError error = StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
+    if (const OptionalError error = statEntry(AT_FDCWD, encodePath(path).constData(), status))
         throw ErrorRaised(*error);
-    return status.attributeWord(GetFileName(WithoutTrailingSlash(path)));
+    return status.attributeWord(GetFileName(withoutTrailingSlash(path)));
 }
 
 } // namespace glyphpress

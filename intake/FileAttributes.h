@@ -23,7 +23,7 @@ enum Attribute : int {
 };
 
 // The word from a path's own status (lstat) and, for a link, its target's.
-int AttributeWord(const QString &name, const struct stat &own, const struct stat *target);
+int attributeWordOf(const QString &name, const struct stat &own, const struct stat *target);
 
 // An entry's own status and, for a symbolic link, its target's.
 struct EntryStatus {
@@ -34,14 +34,14 @@ struct EntryStatus {
 
     // What the entry is for its users: the target of a link that resolves.
     const struct stat &effective() const { return isLink && targetExists ? target : own; }
-    int attributeWord(const QString &name) const { return AttributeWord(name, own, targetExists ? &target : nullptr); }
+    int attributeWord(const QString &name) const { return attributeWordOf(name, own, targetExists ? &target : nullptr); }
 };
 
 // Reads an entry's status, relative to a folder's descriptor (AT_FDCWD for a
 // path); the error when the entry itself cannot be read.
-OptionalError StatEntry(int dirFd, const char *name, EntryStatus &status);
+OptionalError statEntry(int dirFd, const char *name, EntryStatus &status);
 
 // Reads the word of a path; raises the read's error.
-int GetAttributes(const QString &path);
+int getAttributes(const QString &path);
 
 } // namespace glyphpress

@@ -41,10 +41,10 @@ struct FolderInfo {
 
 QString realPath(const QString &path)
 {
-    char *resolved = ::realpath(EncodePath(path).constData(), nullptr);
+    char *resolved = ::realpath(encodePath(path).constData(), nullptr);
     if (!resolved)
         return QString();
-    const QString out = DecodePath(QByteArray(resolved));
+    const QString out = decodePath(QByteArray(resolved));
     std::free(resolved);
     return out;
 }
@@ -53,25 +53,25 @@ FolderInfo folderInfo(const QString &path)
 {
     FolderInfo info;
     EntryStatus status;
-    if (StatEntry(AT_FDCWD, EncodePath(path).constData(), status))
+    if (statEntry(AT_FDCWD, encodePath(path).constData(), status))
         return info;
     const struct stat &what = status.effective();
     info.isFolder = S_ISDIR(what.st_mode);
     info.device = what.st_dev;
     info.inode = what.st_ino;
-    info.word = status.attributeWord(GetFileName(WithoutTrailingSlash(path)));
+    info.word = status.attributeWord(GetFileName(withoutTrailingSlash(path)));
     return info;
 }
 
 } // namespace
 
-OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
+OptionalError listFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)
 {
     entries.clear();
-    const UniqueFd fd(::open(EncodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    const UniqueFd fd(::open(encodePath(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd)
         return errorFromErrno(errno);
-    if (OnVirtualFileSystem(fd.get()))
+    if (onVirtualFileSystem(fd.get()))
         return std::nullopt;
     // getdents64 into one buffer kept by the thread: opendir's buffer per
     // folder costs an allocation and a heap consolidation every time.
@@ -95,7 +95,7 @@ OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &ent
             if (foldersOnly && d->d_type == DT_REG)
                 continue;
             DirectoryEntry e;
-            e.name = DecodePath(QByteArray(name));
+            e.name = decodePath(QByteArray(name));
             // A regular file is known from the listing alone only in a folder
             // that may be searched: elsewhere no file of it can be examined.
             if (d->d_type == DT_REG && searchable < 0)
@@ -106,7 +106,7 @@ OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &ent
                 // Folders need their identity and attribute word; links and
                 // unknown types their target.
                 EntryStatus status;
-                if (!StatEntry(fd.get(), name, status)) {
+                if (!statEntry(fd.get(), name, status)) {
                     const struct stat &what = status.effective();
                     e.isLink = status.isLink;
                     if (S_ISDIR(what.st_mode)) {
@@ -130,7 +130,7 @@ OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &ent
     return failure;
 }
 
-bool EntersFolder(bool isRoot, int attributeWord)
+bool entersFolder(bool isRoot, int attributeWord)
 {
     return isRoot || (attributeWord != kSystemHiddenFolder && attributeWord != kSystemHiddenFolderLink);
 }
@@ -145,7 +145,7 @@ bool HasInvalidChars(const QString &name)
     return false;
 }
 
-bool MatchesPattern(const QString &name, const QString &pattern)
+bool matchesPattern(const QString &name, const QString &pattern)
 {
     if (pattern == QLatin1String("*.*") || pattern == QLatin1String("*"))
         return true;
@@ -174,7 +174,7 @@ FolderScan::FolderScan(Prompts &prompts, FolderLister lister) : m_prompts(prompt
 
 bool FolderScan::leadsInsideChosen(const QString &link) const
 {
-    const QString target = WithTrailingSlash(realPath(link));
+    const QString target = withTrailingSlash(realPath(link));
     for (const QString &chosen : m_chosenReal)
         if (target.startsWith(chosen))
             return true;
@@ -194,7 +194,7 @@ bool FolderScan::claim(dev_t device, ino_t inode, const QString &path)
 void FolderScan::yieldToWindow()
 {
     if (!m_sinceYield.isValid() || m_sinceYield.elapsed() >= 15) {
-        Yield();
+        yield();
         m_sinceYield.start();
     }
 }
@@ -206,7 +206,7 @@ void FolderScan::GetSubDirectories2016(QStringList &folders, bool recurse)
         m_chosenReal.clear();
         for (const QString &f : folders)
             if (const QString real = realPath(f); !real.isEmpty())
-                m_chosenReal << WithTrailingSlash(real);
+                m_chosenReal << withTrailingSlash(real);
     }
     ++m_depth;
     struct LeaveLevel {
@@ -244,7 +244,7 @@ QStringList FolderScan::listChildren(QStringList &folders)
             return found;
         // 116: the root is always entered, a hidden system folder never,
         // and a folder already entered through another path not again.
-        if (!EntersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
+        if (!entersFolder(f == QLatin1String("/"), info.word) || !claim(info.device, info.inode, f))
             continue;
         std::vector<DirectoryEntry> listing;
         if (const OptionalError error = m_lister(f, listing, true)) {
@@ -254,7 +254,7 @@ QStringList FolderScan::listChildren(QStringList &folders)
                 folders.removeOne(f);
             continue;
         }
-        const QString base = WithTrailingSlash(f);
+        const QString base = withTrailingSlash(f);
         for (const DirectoryEntry &d : listing) {  // 116-136
             if (!d.isFolder)
                 continue;
@@ -291,15 +291,15 @@ void FolderScan::descend(ErrorTrap &trap, QStringList &found, QStringList &folde
             if (known == m_found.end())
                 return;
             yieldToWindow();                                    // 156
-            if (EntersFolder(false, known->second.folderWord))  // 158
+            if (entersFolder(false, known->second.folderWord))  // 158
                 folders << g;                                   // 160
         });
     }
 }
 
-std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const QString &pattern)
+std::vector<FoundFile> FolderScan::getFileEntries(const QString &folder, const QString &pattern)
 {
-    const QString base = WithTrailingSlash(folder);
+    const QString base = withTrailingSlash(folder);
     std::vector<DirectoryEntry> listing;
     if (const OptionalError error = m_lister(base, listing, false)) {
         if (error->number == ErrFileNotFound || error->number == ErrPathNotFound)
@@ -310,7 +310,7 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
     out.reserve(100);
     UniqueFd dirFd;
     for (const DirectoryEntry &d : listing) {
-        if (d.isFolder || !MatchesPattern(d.name, pattern))
+        if (d.isFolder || !matchesPattern(d.name, pattern))
             continue;
         const bool hidden = d.name.startsWith(QLatin1Char('.'));
         if (d.isRegular && !hidden) {
@@ -321,9 +321,9 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
         }
         // Links, other types and hidden files: the file as it is now.
         if (!dirFd)
-            dirFd.reset(::open(EncodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+            dirFd.reset(::open(encodePath(base).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC));
         EntryStatus status;
-        if (!dirFd || StatEntry(dirFd.get(), EncodePath(d.name).constData(), status))
+        if (!dirFd || statEntry(dirFd.get(), encodePath(d.name).constData(), status))
             continue;
         // Only regular files: never a folder, a FIFO, a socket, a device, or a
         // link that leads nowhere.
@@ -337,7 +337,7 @@ std::vector<FoundFile> FolderScan::GetFileEntries(const QString &folder, const Q
 QStringList FolderScan::GetFiles(const QString &folder, const QString &pattern)
 {
     QStringList names;
-    for (const FoundFile &f : GetFileEntries(folder, pattern))
+    for (const FoundFile &f : getFileEntries(folder, pattern))
         names << f.name;
     return names;
 }

@@ -38,7 +38,7 @@ struct DirectoryEntry {
 // and its entries come and go with processes.
 using FolderLister =
     std::function<OptionalError(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly)>;
-OptionalError ListFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
+OptionalError listFolder(const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly);
 
 // A file found by GetFiles, and whether its attribute word is exactly hidden
 // and archive (34), which the intake commands skip.
@@ -55,7 +55,7 @@ struct FoundFile {
 // is not entered again.
 class FolderScan {
 public:
-    explicit FolderScan(Prompts &prompts, FolderLister lister = ListFolder);
+    explicit FolderScan(Prompts &prompts, FolderLister lister = listFolder);
 
     // When a stop is requested the walk ends at its next step, leaving the
     // folders found so far.
@@ -72,7 +72,7 @@ public:
     QStringList GetFiles(const QString &folder, const QString &pattern);
     // The same, telling which files are exactly hidden and archive. The
     // listing is read afresh, so files gone since the walk are not returned.
-    std::vector<FoundFile> GetFileEntries(const QString &folder, const QString &pattern);
+    std::vector<FoundFile> getFileEntries(const QString &folder, const QString &pattern);
 
     // Lets the window process its events, at most every few milliseconds:
     // a walk over thousands of folders stays responsive without paying for
@@ -106,16 +106,16 @@ private:
 
 // Whether the walk enters a folder with this attribute word: the root always,
 // a folder that is exactly hidden, system and directory (22, or 1046 with a
-// reparse point) never. No folder here carries the system bit (AttributeWord
+// reparse point) never. No folder here carries the system bit (attributeWordOf
 // never sets it), so the refusal cannot fire on this platform; the rule stays
 // so the walk's decisions read as the scan's rules state them.
-bool EntersFolder(bool isRoot, int attributeWord);
+bool entersFolder(bool isRoot, int attributeWord);
 
 // True when a folder name holds a character the walk refuses: a control
 // character (below 32, or 127 to 159) or "?".
 bool HasInvalidChars(const QString &name);
 // Wildcard match without regard to letter case.
-bool MatchesPattern(const QString &name, const QString &pattern);
+bool matchesPattern(const QString &name, const QString &pattern);
 
 // Longest folder path the walk lists, and longest name it collects.
 constexpr qsizetype kMaxFolderPath = 4096;

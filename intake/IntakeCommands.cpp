@@ -23,14 +23,14 @@ const QChar kNul = QChar(0);
 
 } // namespace
 
-QString ComposeDialogResult(const QStringList &picked)
+QString composeDialogResult(const QStringList &picked)
 {
     if (picked.size() == 1)
         return picked.first();
     if (picked.isEmpty())
         return QString();
     const QString folder = GetFilePath(picked.first());
-    QString result = WithoutTrailingSlash(folder);
+    QString result = withoutTrailingSlash(folder);
     for (const QString &p : picked) {
         result += kNul;
         // A file outside the first one's folder keeps its whole path.
@@ -39,7 +39,7 @@ QString ComposeDialogResult(const QStringList &picked)
     return result;
 }
 
-void AddFilesViaOpenDialog(CommandContext &context, const QString &location)
+void addFilesViaOpenDialog(CommandContext &context, const QString &location)
 {
     Prompts &prompts = context.prompts;
     ErrorTrap trap(prompts, location);
@@ -48,7 +48,7 @@ void AddFilesViaOpenDialog(CommandContext &context, const QString &location)
     QString fileName;
     bool tooMany = false;
     trap.step(112, [&] {
-        fileName = ComposeDialogResult(prompts.openFileNames(context.owner, title, filter));
+        fileName = composeDialogResult(prompts.openFileNames(context.owner, title, filter));
         // The name buffer holds 30,000 characters with its terminating NULs.
         const qsizetype needed = fileName.size() + (fileName.contains(kNul) ? 2 : 1);
         if (needed > kDialogBufferLength) {
@@ -81,14 +81,14 @@ void AddFilesViaOpenDialog(CommandContext &context, const QString &location)
 
 QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt, const QString &startFolder)
 {
-    const QString chosen = WithoutTrailingSlash(prompts.browseForFolder(owner, prompt, startFolder));
+    const QString chosen = withoutTrailingSlash(prompts.browseForFolder(owner, prompt, startFolder));
     // The system's path limit, as the walk has it.
-    if (EncodePath(chosen).size() >= kMaxFolderPath)
+    if (encodePath(chosen).size() >= kMaxFolderPath)
         return QString();
     return chosen;
 }
 
-void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
+void appendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
                       const WalkFailures &failures)
 {
     ErrorTrap trap(context.prompts, failures.location);
@@ -96,11 +96,11 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
         if (failures.reported()) {
             trap.step(line, action);
         } else {
-            IgnoringErrors(action);  // a drop has no report of its own: the item is skipped
+            ignoringErrors(action);  // a drop has no report of its own: the item is skipped
         }
     };
     StopRequest::Running running(context.stop);
-    QStringList folders{WithTrailingSlash(folder)};
+    QStringList folders{withTrailingSlash(folder)};
     scan.stopWhen(&context.stop);
     step(116, [&] { scan.GetSubDirectories2016(folders, true); });
     // The rows of all folders go in with one insertion, in the order of the
@@ -112,7 +112,7 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
             break;
         const QString dir = entry.chopped(1);  // 122
         std::vector<FoundFile> files;
-        step(124, [&] { files = scan.GetFileEntries(dir, pattern); });
+        step(124, [&] { files = scan.getFileEntries(dir, pattern); });
         for (const FoundFile &f : files) {
             if (f.name.startsWith(QLatin1Char('~')))  // 128
                 continue;
@@ -127,7 +127,7 @@ void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &
     step(132, [&] { context.files.appendRows(rows); });
 }
 
-void AddAllFilesOfExtension(CommandContext &context, const QString &location)
+void addAllFilesOfExtension(CommandContext &context, const QString &location)
 {
     Prompts &prompts = context.prompts;
     ErrorTrap trap(prompts, location);
@@ -154,13 +154,13 @@ void AddAllFilesOfExtension(CommandContext &context, const QString &location)
     trap.step(333, [&] { context.settings.write(SettingKey::LastFolder, folder); });
     trap.step(114, [&] { context.busyPointer.setBusy(true); });
     FolderScan scan(prompts);
-    AppendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, WalkFailures::reportedAt(location));
+    appendFolderTree(context, scan, folder, QStringLiteral("*.") + answer, WalkFailures::reportedAt(location));
     if (context.stop.closing())
         return;
     trap.step(138, [&] { context.busyPointer.setBusy(false); });
 }
 
-void PickOutputFolder(CommandContext &context, const QString &location)
+void pickOutputFolder(CommandContext &context, const QString &location)
 {
     Prompts &prompts = context.prompts;
     ErrorTrap trap(prompts, location);
@@ -173,12 +173,12 @@ void PickOutputFolder(CommandContext &context, const QString &location)
         return;
     trap.step(104, [&] { context.settings.write(SettingKey::LastFolderDot, chosen); });
     if (!chosen.endsWith(QLatin1Char('/')))
-        trap.step(106, [&] { context.saveOptions.setOutputFolder(WithTrailingSlash(chosen)); });
+        trap.step(106, [&] { context.saveOptions.setOutputFolder(withTrailingSlash(chosen)); });
     else
         trap.step(108, [&] { context.saveOptions.setOutputFolder(chosen); });
 }
 
-bool OffersFileList(const QMimeData *data)
+bool offersFileList(const QMimeData *data)
 {
     if (!data || !data->hasUrls())
         return false;
@@ -188,7 +188,7 @@ bool OffersFileList(const QMimeData *data)
     return false;
 }
 
-QStringList DroppedPaths(const QMimeData *data)
+QStringList droppedPaths(const QMimeData *data)
 {
     QStringList paths;
     if (!data)
@@ -197,26 +197,26 @@ QStringList DroppedPaths(const QMimeData *data)
         if (!url.isLocalFile())
             continue;
         // From the URL's own bytes: a name that is not valid UTF-8 survives.
-        paths << DecodePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
+        paths << decodePath(QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1()));
     }
     return paths;
 }
 
-void AddDroppedPaths(CommandContext &context, const QStringList &paths)
+void addDroppedPaths(CommandContext &context, const QStringList &paths)
 {
     StopRequest::Running running(context.stop);
     for (const QString &p : paths) {
         if (context.stop.requested())
             return;
         struct stat st;
-        const bool folder = ::stat(EncodePath(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
+        const bool folder = ::stat(encodePath(p).constData(), &st) == 0 && S_ISDIR(st.st_mode);
         if (!folder) {
             context.files.appendRow(p);
             continue;
         }
         // Every dropped folder is walked on its own.
         FolderScan scan(context.prompts);
-        AppendFolderTree(context, scan, p, QStringLiteral("*.*"), WalkFailures::skipped());
+        appendFolderTree(context, scan, p, QStringLiteral("*.*"), WalkFailures::skipped());
     }
 }
 

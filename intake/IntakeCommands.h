@@ -18,12 +18,12 @@ class Prompts;
 // window's handler that runs them.
 
 // "Add TXT File(s)": the open dialog; every picked file becomes a row.
-void AddFilesViaOpenDialog(CommandContext &context, const QString &location);
+void addFilesViaOpenDialog(CommandContext &context, const QString &location);
 // "Add All TXT File(s) In Folder": asks for an extension and a folder, then
 // appends every qualifying file of that folder tree.
-void AddAllFilesOfExtension(CommandContext &context, const QString &location);
+void addAllFilesOfExtension(CommandContext &context, const QString &location);
 // "...": picks the output folder into the text box, with a trailing "/".
-void PickOutputFolder(CommandContext &context, const QString &location);
+void pickOutputFolder(CommandContext &context, const QString &location);
 
 // The folder picker: the chosen folder without a trailing "/" (except "/"
 // itself), or the empty string on cancel or for a path of 4096 bytes or more.
@@ -31,15 +31,15 @@ QString BrowseForFolder(Prompts &prompts, QWidget *owner, const QString &prompt,
 
 // The file-name string of the open dialog for the picked paths: one path as
 // it is; several as their folder, NUL, and the names separated by NULs.
-QString ComposeDialogResult(const QStringList &picked);
+QString composeDialogResult(const QStringList &picked);
 constexpr qsizetype kDialogBufferLength = 30000;
 
 // Drag and drop: whether the data offers a list of local files, the paths in
 // the order delivered, and what a drop of them appends (a stop leaves the
 // items not reached unlisted).
-bool OffersFileList(const QMimeData *data);
-QStringList DroppedPaths(const QMimeData *data);
-void AddDroppedPaths(CommandContext &context, const QStringList &paths);
+bool offersFileList(const QMimeData *data);
+QStringList droppedPaths(const QMimeData *data);
+void addDroppedPaths(CommandContext &context, const QStringList &paths);
 
 // What a failing step of a folder walk does: reported under the running
 // command's location (add-all), or the item skipped without a word (a drop
@@ -55,7 +55,7 @@ struct WalkFailures {
 // names matching the pattern, not starting with "~", whose attribute word is
 // not exactly hidden and archive (34). A stop by the user ends the walk at its
 // next step and lists the files found so far; closing lists nothing.
-void AppendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
+void appendFolderTree(CommandContext &context, FolderScan &scan, const QString &folder, const QString &pattern,
                       const WalkFailures &failures);
 
 } // namespace glyphpress

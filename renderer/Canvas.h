@@ -8,7 +8,7 @@ namespace rasterline {
 struct GlyphBitmap;
 
 // A band of image rows holding 8-bit ink coverage (0 white, 255 black).
-// Rows [top, top + rows) of the image live here; drawing is clipped to them.
+// rowsOf [top, top + rows) of the image live here; drawing is clipped to them.
 class Canvas {
 public:
     Canvas(std::uint32_t width, std::uint32_t rows);

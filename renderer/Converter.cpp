@@ -29,7 +29,7 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
     // writer), a device (/dev/zero never ends) or a folder is refused before
     // a byte is read.
     struct stat st;
-    const UniqueFd fd = OpenRegularFile(path.c_str(), st);
+    const UniqueFd fd = openRegularFile(path.c_str(), st);
     if (!fd) {
         if (errno == EISDIR)
             return Failure{ExitStatus::InputUnreadable, "the input is a folder", EISDIR};
@@ -42,7 +42,7 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
         bytes.reserve(static_cast<std::size_t>(st.st_size));
         char buffer[65536];
         for (;;) {
-            const ssize_t n = ReadSome(fd.get(), buffer, sizeof buffer);
+            const ssize_t n = readSome(fd.get(), buffer, sizeof buffer);
             if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 // A kernel file that only looks regular and waits for data.
                 failure = Failure{ExitStatus::InputUnreadable, "the input would block: not a regular file", 0};
@@ -111,7 +111,7 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     std::uint64_t lineIndex = 0;
     forEachLine(text, [&](std::string_view line) {
         const double top = room.top + double(lineIndex++) * lineHeight;
-        // Rows above this line's reach are final: hand them on.
+        // rowsOf above this line's reach are final: hand them on.
         while (std::int64_t(std::floor(top)) - std::int64_t(margin) >= canvas.top() + std::int64_t(flushRows))
             flush(flushRows);
         const std::int64_t baseline = std::llround(top + ascender);
@@ -181,7 +181,7 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
     std::string bytes;
     if (auto f = readWholeFile(inputPath, bytes))
         return f;
-    return convertBytes(std::move(bytes), outputPath, OriginUrlOf(inputPath.c_str()), options);
+    return convertBytes(std::move(bytes), outputPath, originUrlOf(inputPath.c_str()), options);
 }
 
 std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
@@ -190,7 +190,7 @@ std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputP
     std::string bytes;
     if (auto f = readWholeFile(inputPath, bytes))
         return f;
-    return drawBytes(fonts, std::move(bytes), outputPath, OriginUrlOf(inputPath.c_str()), options);
+    return drawBytes(fonts, std::move(bytes), outputPath, originUrlOf(inputPath.c_str()), options);
 }
 
 std::optional<Failure> convertText(const std::string &text, const std::string &outputPath, const RenderOptions &options)

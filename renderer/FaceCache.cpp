@@ -112,7 +112,7 @@ bool parseFace(const std::string &text, CachedFace &face)
 std::optional<CacheEntry> FaceCache::load() const
 {
     std::string text;
-    if (m_path.empty() || ReadRegularFile(m_path.c_str(), kMaxCacheBytes, text, O_NOFOLLOW) != 0)
+    if (m_path.empty() || readRegularFile(m_path.c_str(), kMaxCacheBytes, text, O_NOFOLLOW) != 0)
         return std::nullopt;
     // Lines: the header, the environment, "face <index>\t<file>", then
     // "dep <state>\t<path>" for each dependency, "fb <code point> -" or
@@ -157,7 +157,7 @@ std::optional<CacheEntry> FaceCache::load() const
             entry.fallbacks.emplace(static_cast<char32_t>(cp), std::move(face));
         } else if (line.rfind("cwd ", 0) == 0) {
             entry.workingFolder = line.substr(4);
-            if (const std::optional<std::string> cwd = CurrentFolder(); !cwd || entry.workingFolder != *cwd)
+            if (const std::optional<std::string> cwd = currentFolder(); !cwd || entry.workingFolder != *cwd)
                 return std::nullopt;  // made in another working folder
         } else {
             return std::nullopt;
@@ -216,7 +216,7 @@ bool FaceCache::store(const CacheEntry &entry) const
     UniqueFd fd(::mkstemp(temp.data()));
     if (!fd)
         return false;
-    const bool written = WriteAll(fd.get(), text.data(), text.size()) && fd.close() == 0;
+    const bool written = writeAll(fd.get(), text.data(), text.size()) && fd.close() == 0;
     if (!written || ::rename(temp.c_str(), m_path.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

@@ -118,7 +118,7 @@ int FontSet::loadFace(const std::string &file, int index)
     // The file a cache names may have been replaced by a FIFO or a device
     // since: only a regular file is opened, without ever blocking.
     struct stat st;
-    const UniqueFd fd = OpenRegularFile(file.c_str(), st);
+    const UniqueFd fd = openRegularFile(file.c_str(), st);
     if (!fd || st.st_size <= 0)
         return -1;
     const std::size_t size = static_cast<std::size_t>(st.st_size);
@@ -197,7 +197,7 @@ bool FontSet::open()
         if (loadFace(path, index) != 0)
             return false;
         m_cacheFile.makeFolder();  // before the state it changes is recorded
-        const FontconfigDependencies deps = CollectFontconfigDependencies(path);
+        const FontconfigDependencies deps = collectFontconfigDependencies(path);
         m_cache = CacheEntry{{path, index}, {}, FaceCache::dependencyLines(deps.paths), deps.workingFolder};
         m_cacheFile.store(*m_cache);
     }

@@ -47,7 +47,7 @@ std::string trimmed(const std::string &s)
 
 } // namespace
 
-void ScanConfiguration(const std::string &text, const std::string &folder, std::vector<std::string> &includes,
+void scanConfiguration(const std::string &text, const std::string &folder, std::vector<std::string> &includes,
                        bool &relativeToWorkingFolder)
 {
     static const std::regex include(R"(<include\b([^>]*)>([^<]*)</include\s*>)");
@@ -76,7 +76,7 @@ void ScanConfiguration(const std::string &text, const std::string &folder, std::
     }
 }
 
-FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile)
+FontconfigDependencies collectFontconfigDependencies(const std::string &faceFile)
 {
     FontconfigDependencies out;
     std::vector<std::string> &deps = out.paths;
@@ -94,8 +94,8 @@ FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile
             // What the configuration names beyond what fontconfig lists: the
             // includes it skipped because they were missing, and font folders
             // taken from the working folder.
-            if (std::string text; isConfiguration && ReadRegularFile(path.c_str(), kMaxConfigBytes, text) == 0)
-                ScanConfiguration(text, folder, deps, relativeToWorkingFolder);
+            if (std::string text; isConfiguration && readRegularFile(path.c_str(), kMaxConfigBytes, text) == 0)
+                scanConfiguration(text, folder, deps, relativeToWorkingFolder);
         }
         FcStrListDone(list);
     };
@@ -113,7 +113,7 @@ FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile
     }
     deps.push_back(faceFile);
     if (relativeToWorkingFolder)
-        out.workingFolder = CurrentFolder().value_or("?");
+        out.workingFolder = currentFolder().value_or("?");
     return out;
 }
 

@@ -18,13 +18,13 @@ struct FontconfigDependencies {
     std::string workingFolder;
 };
 
-FontconfigDependencies CollectFontconfigDependencies(const std::string &faceFile);
+FontconfigDependencies collectFontconfigDependencies(const std::string &faceFile);
 
 // What one configuration file's text adds: each <include> target resolved
 // (against its own folder, $XDG_CONFIG_HOME for prefix="xdg", the home for
 // "~"), and whether a <dir> is relative to the working folder. Exposed for
 // the tests.
-void ScanConfiguration(const std::string &text, const std::string &folder, std::vector<std::string> &includes,
+void scanConfiguration(const std::string &text, const std::string &folder, std::vector<std::string> &includes,
                        bool &relativeToWorkingFolder);
 
 } // namespace rasterline

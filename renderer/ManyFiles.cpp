@@ -43,7 +43,7 @@ bool readList(const Invocation &run, std::vector<std::string> &names)
     char buffer[65536];
     bool ok = true;
     for (;;) {
-        const ssize_t n = ReadSome(fd, buffer, sizeof buffer);
+        const ssize_t n = readSome(fd, buffer, sizeof buffer);
         if (n < 0) {
             ok = false;
             break;
@@ -72,7 +72,7 @@ bool readExactly(int fd, void *buffer, std::size_t length)
 {
     char *p = static_cast<char *>(buffer);
     while (length > 0) {
-        const ssize_t n = ReadSome(fd, p, length);
+        const ssize_t n = readSome(fd, p, length);
         if (n <= 0)
             return false;
         p += n;
@@ -118,7 +118,7 @@ struct Outcome {
             }
         }
         const Outcome outcome{self, header[0], failure ? static_cast<std::int32_t>(failure->status) : 0};
-        if (!WriteAll(outcomes, &outcome, sizeof outcome))
+        if (!writeAll(outcomes, &outcome, sizeof outcome))
             break;
     }
     std::fflush(nullptr);
@@ -225,7 +225,7 @@ public:
         ::close(outcomes[1]);
         if (m_workers.empty())
             std::perror("rasterline: fork");
-        // Rows read ahead: enough to keep every worker busy while some wait.
+        // rowsOf read ahead: enough to keep every worker busy while some wait.
         const std::size_t ahead = m_workers.size() + 64;
         for (;;) {
             while (m_unfinished.size() < ahead && m_next < m_sources.size())
@@ -353,7 +353,7 @@ private:
             const std::uint32_t header[2] = {row.index, static_cast<std::uint32_t>(row.target.size())};
             std::memcpy(job.data(), header, sizeof header);
             job += row.target;
-            if (!WriteAll(idle->jobs, job.data(), job.size())) {
+            if (!writeAll(idle->jobs, job.data(), job.size())) {
                 ::close(idle->jobs);  // gone: it takes nothing more
                 idle->jobs = -1;
                 m_names.released(row.target);
@@ -411,7 +411,7 @@ private:
     void tell(std::uint32_t index, ExitStatus status)
     {
         const std::string line = m_sources[index] + ": " + statusMeaning(status) + "\n";
-        WriteAll(STDERR_FILENO, line.data(), line.size());
+        writeAll(STDERR_FILENO, line.data(), line.size());
         m_worst = std::max(m_worst, static_cast<int>(status));
     }
 
@@ -449,7 +449,7 @@ int convertMany(const Invocation &run)
             return static_cast<int>(f->status);
         }
     }
-    const int processors = ProcessorsAvailable();
+    const int processors = processorsAvailable();
     const int jobs = std::clamp(run.jobs ? run.jobs : processors, 1,
                                 std::min<int>(RemoveOnSignal::kMaxChildren, int(sources.size())));
     // The processors are shared out: one compressing thread per job when

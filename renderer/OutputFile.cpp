@@ -141,7 +141,7 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
     // protected-symlinks rule would not.
     const bool isLink = ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     std::string resolved;
-    if (const int err = ResolveProtectedLinks(target, resolved)) {
+    if (const int err = resolveProtectedLinks(target, resolved)) {
         if (err == EACCES)
             return notWritable("the output path is a link another user made in a shared folder", err);
         if (isLink)
@@ -268,10 +268,10 @@ std::optional<Failure> OutputFile::copyIntoTarget()
     const HeldSignals held;
     char buffer[1 << 16];
     for (off_t done = 0; done < size;) {
-        const ssize_t n = ReadSome(m_fd.get(), buffer, sizeof buffer);
+        const ssize_t n = readSome(m_fd.get(), buffer, sizeof buffer);
         if (n <= 0)
             return notWritable("cannot read back the temporary output", n < 0 ? errno : EIO);
-        if (!WriteAll(target.get(), buffer, std::size_t(n)))
+        if (!writeAll(target.get(), buffer, std::size_t(n)))
             return notWritable("cannot write the output file", errno);
         done += n;
     }

@@ -91,7 +91,7 @@ void PngWriter::stopWorkers()
 
 bool PngWriter::writeAll(const void *data, std::size_t length)
 {
-    if (!m_failed && !WriteAll(m_fd, data, length)) {
+    if (!m_failed && !::writeAll(m_fd, data, length)) {
         m_errno = errno;
         m_failed = true;
     }

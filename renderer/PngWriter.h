@@ -14,7 +14,7 @@
 namespace rasterline {
 
 // Streams an 8-bit RGBA PNG to a file descriptor, row band by row band, so the
-// image is never held whole. Rows arrive as ink coverage (0 white .. 255 black)
+// image is never held whole. rowsOf arrive as ink coverage (0 white .. 255 black)
 // and become opaque grey pixels. The image data is one zlib stream cut into
 // independent deflate pieces (ISA-L igzip), each ending on a byte boundary, so
 // pieces compress in parallel on worker threads while the caller draws the

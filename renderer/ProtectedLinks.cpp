@@ -41,11 +41,11 @@ bool mayFollow(const struct stat &link, const std::string &folder)
 
 } // namespace
 
-int ResolveProtectedLinks(const std::string &path, std::string &resolved)
+int resolveProtectedLinks(const std::string &path, std::string &resolved)
 {
     std::string done;  // resolved so far: absolute, no links, no trailing '/'
     if (path.empty() || path[0] != '/') {
-        const std::optional<std::string> cwd = CurrentFolder();
+        const std::optional<std::string> cwd = currentFolder();
         if (!cwd)
             return errno;
         done = *cwd;

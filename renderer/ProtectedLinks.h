@@ -11,6 +11,6 @@ namespace rasterline {
 // leads a write elsewhere. The last component may be missing: the path it
 // would have is returned. 0 on success, else an errno value (EACCES for a
 // refused link, ELOOP for too many links).
-int ResolveProtectedLinks(const std::string &path, std::string &resolved);
+int resolveProtectedLinks(const std::string &path, std::string &resolved);
 
 } // namespace rasterline

@@ -27,21 +27,21 @@ QByteArray keyCodes(const QString &key)
 
 } // namespace
 
-QString SampleFolder(const QString &programFolder)
+QString sampleFolder(const QString &programFolder)
 {
     return programFolder + QStringLiteral("/Samples");
 }
 
 QString ShiftEncode(const QString &text, const QString &key)
 {
-    const QByteArray plain = EncodePath(text);
+    const QByteArray plain = encodePath(text);
     if (plain.size() > kMaxShiftLength)
         raise(ErrOverflow);
     const QByteArray k = keyCodes(key);
     QString out;
     out.reserve(plain.size());
     for (qsizetype i = 0; i < plain.size(); ++i) {
-        Yield();
+        yield();
         int s = static_cast<unsigned char>(plain[i]) + static_cast<unsigned char>(k[i % k.size()]);
         if (s > 255)
             s -= 255;
@@ -58,7 +58,7 @@ QString ShiftDecode(const QString &text, const QString &key)
     QByteArray plain;
     plain.reserve(text.size());
     for (qsizetype i = 0; i < text.size(); ++i) {
-        Yield();
+        yield();
         const int a = text.at(i).unicode();
         if (a > 255)
             raise(ErrInvalidArgument);  // never written by ShiftEncode
@@ -67,19 +67,19 @@ QString ShiftDecode(const QString &text, const QString &key)
             d += 255;
         plain += char(d);
     }
-    return DecodePath(plain);
+    return decodePath(plain);
 }
 
 void RecordSampleFiles(SettingsStore &settings, FolderScan &scan, const QString &programFolder)
 {
-    const QString folder = SampleFolder(programFolder);
+    const QString folder = sampleFolder(programFolder);
     QStringList paths;
     for (const QString &name : scan.GetFiles(folder, QStringLiteral("*.*")))
         paths << folder + QLatin1Char('/') + name;
     settings.write(SettingKey::Snapshot, ShiftEncode(paths.join(kSeparator), QLatin1String(kSampleKey)));
 }
 
-QStringList SplitSampleRecord(const QString &plain)
+QStringList splitSampleRecord(const QString &plain)
 {
     // Every recorded path is absolute: a piece that does not start with "/"
     // is the rest of a path whose folder holds "|".
@@ -93,7 +93,7 @@ QStringList SplitSampleRecord(const QString &plain)
     return paths;
 }
 
-bool ListHasItem(const FileRows &files, const QString &path)
+bool listHasItem(const FileRows &files, const QString &path)
 {
     for (int i = 1; i <= files.rowCount(); ++i)
         if (files.rowText(i) == path)
@@ -108,8 +108,8 @@ void LoadSampleFiles(CommandContext &context, const QString &programFolder)
     if (!plain.isEmpty()) {
         // Like every other intake, only regular files become rows: a record
         // that now names a device, a FIFO or a folder adds nothing.
-        for (const QString &path : SplitSampleRecord(plain))
-            if (IsRegularFile(path) && !ListHasItem(context.files, path))
+        for (const QString &path : splitSampleRecord(plain))
+            if (isRegularFile(path) && !listHasItem(context.files, path))
                 context.files.appendRow(path);
     }
     const Prompts::Answer answer = context.prompts.messageBox(
@@ -117,7 +117,7 @@ void LoadSampleFiles(CommandContext &context, const QString &programFolder)
                        "you can view them before working with them)?"),
         QString(), Prompts::Buttons::YesNo, Prompts::Icon::None, Prompts::Answer::Yes);
     if (answer == Prompts::Answer::Yes)
-        context.prompts.openFolder(SampleFolder(programFolder) + QLatin1Char('/'));
+        context.prompts.openFolder(sampleFolder(programFolder) + QLatin1Char('/'));
 }
 
 } // namespace glyphpress

@@ -18,7 +18,7 @@ class SettingsStore;
 inline constexpr const char *kSampleKey = "tamarind";
 
 // The sample folder of a program folder.
-QString SampleFolder(const QString &programFolder);
+QString sampleFolder(const QString &programFolder);
 
 // Lists the sample folder (its regular files only, no sub-folders) and
 // stores the full paths joined by "|", scrambled, as "Snapshot". An empty or
@@ -28,7 +28,7 @@ void RecordSampleFiles(SettingsStore &settings, FolderScan &scan, const QString 
 // The paths of a decoded record: joined by "|", each absolute, so a "|"
 // inside a program folder's path ("/opt/a|b/Samples/x.txt") survives; only a
 // folder whose name holds "|/" cannot be told apart.
-QStringList SplitSampleRecord(const QString &plain);
+QStringList splitSampleRecord(const QString &plain);
 
 // Appends every recorded sample that is a regular file and is not listed
 // yet (exact text, letter case counts), then asks whether to open the sample folder and
@@ -36,7 +36,7 @@ QStringList SplitSampleRecord(const QString &plain);
 void LoadSampleFiles(CommandContext &context, const QString &programFolder);
 
 // Whether any row's text equals path exactly.
-bool ListHasItem(const FileRows &files, const QString &path);
+bool listHasItem(const FileRows &files, const QString &path);
 
 // The keyed shift of the sample list. The codes are the bytes of the text's
 // UTF-8 form (1 to 255); each shifted code is stored as the character with

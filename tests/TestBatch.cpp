@@ -601,7 +601,7 @@ void TestBatch::closingMessage()
     QFETCH(int, failed);
     QFETCH(bool, stopped);
     QFETCH(QString, message);
-    QCOMPARE(BatchSummary({rows, finished, failed, stopped}), message);
+    QCOMPARE(batchSummary({rows, finished, failed, stopped}), message);
 }
 
 void TestBatch::escapeStopsTheBatch()
@@ -613,7 +613,7 @@ void TestBatch::escapeStopsTheBatch()
     ui(f).Text1->setText(m_work->path());
     // The second text is long enough that its converter is still drawing
     // when Escape comes; the first has failed and is marked by then.
-    const QString secondPath = m_work->file("second.txt", LongText());
+    const QString secondPath = m_work->file("second.txt", longText());
     f.fileList().appendRow(m_work->file("first.txt", "first\n"));
     f.fileList().appendRow(m_work->file("empty.txt", ""));
     f.fileList().appendRow(secondPath);
@@ -633,7 +633,7 @@ void TestBatch::escapeStopsTheBatch()
              QStringList({"Stopped after 2 of 4 files. 1 of them gave no PNG: point at a marked row to see why."}));
     QVERIFY(!f.batch().converting());
     // The converter was ended; it left no temporary file, and no later row ran.
-    QVERIFY(!ProcessNaming(secondPath));
+    QVERIFY(!processNaming(secondPath));
     QStringList left = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     QCOMPARE(left, QStringList({"empty.txt", "first.png", "first.txt", "fourth.txt", "second.txt"}));
@@ -689,7 +689,7 @@ void TestBatch::escapeAfterTheLastRowFinished()
         if (!QFile::exists(m_work->at("f5.png")))
             return;
         watch.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!ProcessNaming(last), 10000);  // ended; not yet reaped
+        QTRY_VERIFY_WITH_TIMEOUT(!processNaming(last), 10000);  // ended; not yet reaped
         QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
     });
     watch.start(10);
@@ -705,7 +705,7 @@ void TestBatch::escapeWithFourConvertersRunning()
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));
     ui(f).Text1->setText(m_work->path());
-    const QByteArray text = LongText();
+    const QByteArray text = longText();
     QStringList sources;
     for (int i = 1; i <= 5; ++i)
         f.fileList().appendRow(sources.emplace_back(m_work->file(QString("in/long%1.txt").arg(i), text)));
@@ -723,7 +723,7 @@ void TestBatch::escapeWithFourConvertersRunning()
     QCOMPARE(doneAndOthers(fx), QStringList({"Stopped after 0 of 5 files."}));
     // None left running, no temporary file, no private folder, no mark.
     for (const QString &source : sources)
-        QVERIFY(!ProcessNaming(source));
+        QVERIFY(!processNaming(source));
     const QStringList left = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     QVERIFY(QDir(m_temp.path()).entryList({"glyphpress-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -768,7 +768,7 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     QStringList written = QDir(m_work->at("out")).entryList(QDir::Files | QDir::Hidden);
     written.sort();
     QCOMPARE(written, QStringList({"a.png", "b.png", "c.png"}));
-    QVERIFY(!ProcessNaming(hang));
+    QVERIFY(!processNaming(hang));
     // The bar named the earliest row still running: the one that hangs.
     QVERIFY(!captions.isEmpty());
     QVERIFY2(captions.last().startsWith("Processing: hang.txt"), qPrintable(captions.last()));
@@ -795,7 +795,7 @@ void TestBatch::convertersAtOnceAndTheirThreads()
     cpu_set_t set;
     QVERIFY(::sched_getaffinity(0, sizeof set, &set) == 0);
     const int processors = CPU_COUNT(&set);
-    QCOMPARE(ConvertersAtOnce(setting), converters ? converters : processors);
+    QCOMPARE(convertersAtOnce(setting), converters ? converters : processors);
     // Each converter is told its share of the processors; one at a time
     // keeps the converter's own default.
     SettingsSandbox::store(SettingKey::Converters, setting);
@@ -812,7 +812,7 @@ void TestBatch::convertersAtOnceAndTheirThreads()
     QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
     QFile told(m_work->at("a.png.threads"));
     QVERIFY(told.open(QIODevice::ReadOnly));
-    const int n = ConvertersAtOnce(setting);
+    const int n = convertersAtOnce(setting);
     QCOMPARE(told.readAll(), n == 1 ? QByteArray("unset") : QByteArray::number(std::max(1, processors / n)));
 }
 

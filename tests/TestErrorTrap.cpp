@@ -34,7 +34,7 @@ void TestErrorTrap::reportText()
 {
     QFETCH(int, number);
     QFETCH(QString, expected);
-    QCOMPARE(ErrorReportText(QStringLiteral("in Glyphpress2021/08/31.Form1.PushButton2_Click "),
+    QCOMPARE(errorReportText(QStringLiteral("in Glyphpress2021/08/31.Form1.PushButton2_Click "),
                              AppError::fromNumber(number), 112),
              expected);
 }
@@ -95,7 +95,7 @@ void TestErrorTrap::applicationTitle()
 {
     QFETCH(QString, product);
     QFETCH(QString, title);
-    QCOMPARE(ApplicationTitleFor(product), title);
+    QCOMPARE(applicationTitleFor(product), title);
 }
 
 QTEST_APPLESS_MAIN(TestErrorTrap)

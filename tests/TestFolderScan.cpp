@@ -128,7 +128,7 @@ void TestFolderScan::attributeRule()
     QFETCH(bool, root);
     QFETCH(int, word);
     QFETCH(bool, entered);
-    QCOMPARE(EntersFolder(root, word), entered);
+    QCOMPARE(entersFolder(root, word), entered);
 }
 
 namespace {
@@ -138,7 +138,7 @@ using MakeEntry = std::function<QString(const TempTree &)>;
 
 QString readOnly(const QString &path)
 {
-    ::chmod(EncodePath(path).constData(), 0444);
+    ::chmod(encodePath(path).constData(), 0444);
     return path;
 }
 
@@ -173,7 +173,7 @@ void TestFolderScan::attributeWords()
 {
     QFETCH(MakeEntry, make);
     QFETCH(int, word);
-    QCOMPARE(GetAttributes(make(*m_root)), word);
+    QCOMPARE(getAttributes(make(*m_root)), word);
 }
 
 void TestFolderScan::invalidNamesAreNotEntered()
@@ -205,7 +205,7 @@ void TestFolderScan::unlistableFoldersRemovedSiblingsStay()
             return OptionalError(AppError::fromNumber(ErrPermissionDenied));
         if (folder == r() + "d/")
             return OptionalError(AppError::fromNumber(ErrFileNotFound));
-        return ListFolder(folder, entries, foldersOnly);
+        return listFolder(folder, entries, foldersOnly);
     };
     ScriptedPrompts prompts;
     FolderScan scan(prompts, lister);
@@ -223,7 +223,7 @@ void TestFolderScan::linkLoopListsEachFileOnce()
     QVERIFY(QFile::link(r() + "a", r() + "a/self"));
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows, QStringList({r() + "top.txt", r() + "a/inner.txt"}));
 }
 
@@ -261,14 +261,14 @@ void TestFolderScan::patterns()
     QFETCH(QString, name);
     QFETCH(QString, pattern);
     QFETCH(bool, match);
-    QCOMPARE(MatchesPattern(name, pattern), match);
+    QCOMPARE(matchesPattern(name, pattern), match);
 }
 
 void TestFolderScan::unusualNamesSurviveUnchanged()
 {
     const QList<QByteArray> names = {"with space.txt", "-leading.txt", "new\nline.txt", "latin1-\xe9t\xe9.txt",
                                      "\xe6\xbc\xa2\xe5\xad\x97.txt"};
-    const QByteArray base = EncodePath(r()) + "sub\xe9/";
+    const QByteArray base = encodePath(r()) + "sub\xe9/";
     QVERIFY(::mkdir(base.constData(), 0755) == 0);
     for (const QByteArray &n : names) {
         const int fd = ::open((base + n).constData(), O_WRONLY | O_CREAT, 0644);
@@ -277,11 +277,11 @@ void TestFolderScan::unusualNamesSurviveUnchanged()
     }
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(fx.context, scan, m_root->path(), "*", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows.size(), names.size());
     QList<QByteArray> back;
     for (const QString &row : fx.rows) {
-        QByteArray bytes = EncodePath(row);
+        QByteArray bytes = encodePath(row);
         struct stat st;
         QVERIFY2(::stat(bytes.constData(), &st) == 0, bytes.constData());
         QVERIFY(bytes.startsWith(base));
@@ -298,13 +298,13 @@ void TestFolderScan::addAllShowsTheBusyPointerWhileScanning()
     make("a.txt");
     FakeContext fx;
     fx.prompts.inputs << "txt" << m_root->path();
-    AddAllFilesOfExtension(fx.context, kLocation);
+    addAllFilesOfExtension(fx.context, kLocation);
     QCOMPARE(fx.busy, QList<bool>({true, false}));
     QCOMPARE(fx.rows, QStringList({r() + "a.txt"}));
     // Cancelled at the folder picker: the pointer is never touched.
     FakeContext cancelled;
     cancelled.prompts.inputs << "txt";
-    AddAllFilesOfExtension(cancelled.context, kLocation);
+    addAllFilesOfExtension(cancelled.context, kLocation);
     QVERIFY(cancelled.busy.isEmpty());
 }
 
@@ -324,7 +324,7 @@ void TestFolderScan::hostileTreeGivesOnlyRegularFilesUnderRealPaths()
 
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows, QStringList({r() + "linked.txt", r() + "top.txt", r() + "out/outer.txt", r() + "a/deep/inner.txt"}));
     QCOMPARE(scan.GetFiles(r(), "*"), QStringList({"linked.txt", "top.txt"}));
 }
@@ -338,7 +338,7 @@ void TestFolderScan::linkToASiblingSharingTheNameIsFollowed()
     QVERIFY(QFile::link(r() + "docs-old", r() + "docs/old"));
     FakeContext fx;
     FolderScan scan(fx.prompts);
-    AppendFolderTree(fx.context, scan, r() + "docs", "*.txt", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(fx.context, scan, r() + "docs", "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(fx.rows, QStringList({r() + "docs/new.txt", r() + "docs/old/old.txt"}));
 }
 
@@ -365,9 +365,9 @@ void TestFolderScan::unsearchableFolderGivesNoFiles()
 {
     make("open/seen.txt");
     make("closed/unseen.txt");
-    QVERIFY(::chmod(EncodePath(m_root->path()).constData(), 0755) == 0);
-    QVERIFY(::chmod(EncodePath(r() + "open").constData(), 0755) == 0);
-    QVERIFY(::chmod(EncodePath(r() + "closed").constData(), 0644) == 0);  // may be read, not searched
+    QVERIFY(::chmod(encodePath(m_root->path()).constData(), 0755) == 0);
+    QVERIFY(::chmod(encodePath(r() + "open").constData(), 0755) == 0);
+    QVERIFY(::chmod(encodePath(r() + "closed").constData(), 0644) == 0);  // may be read, not searched
     const QString root = r();
     QVERIFY(asUnprivileged([&] {
         ScriptedPrompts prompts;
@@ -375,13 +375,13 @@ void TestFolderScan::unsearchableFolderGivesNoFiles()
         return scan.GetFiles(root + "open", "*") == QStringList{"seen.txt"}
                && scan.GetFiles(root + "closed", "*").isEmpty();
     }));
-    QVERIFY(::chmod(EncodePath(r() + "closed").constData(), 0755) == 0);  // so the tree can be removed
+    QVERIFY(::chmod(encodePath(r() + "closed").constData(), 0755) == 0);  // so the tree can be removed
 }
 
 void TestFolderScan::virtualFileSystemsAreNotEntered()
 {
     std::vector<DirectoryEntry> entries;
-    QVERIFY(!ListFolder("/proc", entries, false));
+    QVERIFY(!listFolder("/proc", entries, false));
     QVERIFY(entries.empty());
     ScriptedPrompts prompts;
     FolderScan scan(prompts);
@@ -392,7 +392,7 @@ void TestFolderScan::virtualFileSystemsAreNotEntered()
     QCOMPARE(folders, QStringList({"/proc/"}));
     // An ordinary folder still lists.
     make("plain.txt");
-    QVERIFY(!ListFolder(m_root->path(), entries, false));
+    QVERIFY(!listFolder(m_root->path(), entries, false));
     QCOMPARE(entries.size(), size_t(1));
 }
 
@@ -403,18 +403,18 @@ void TestFolderScan::closingStopsTheWalk()
     int listed = 0;
     auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
         ++listed;
-        return ListFolder(folder, entries, foldersOnly);
+        return listFolder(folder, entries, foldersOnly);
     };
     FakeContext fx;
     FolderScan scan(fx.prompts, lister);
     QTimer::singleShot(0, [&] { fx.stop.requestClose(); });  // during the walk's first yield
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QVERIFY(fx.rows.isEmpty());
     QCOMPARE(listed, 0);
     // Not closing: the same walk lists every folder.
     FakeContext open;
     FolderScan full(open.prompts, lister);
-    AppendFolderTree(open.context, full, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(open.context, full, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     QCOMPARE(open.rows.size(), 30);
 }
 
@@ -429,10 +429,10 @@ void TestFolderScan::userStopKeepsTheFilesListedSoFar()
     auto lister = [&](const QString &folder, std::vector<DirectoryEntry> &entries, bool foldersOnly) {
         if (!foldersOnly && ++filesListed == 3)
             fx.stop.requestByUser();
-        return ListFolder(folder, entries, foldersOnly);
+        return listFolder(folder, entries, foldersOnly);
     };
     FolderScan scan(fx.prompts, lister);
-    AppendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
+    appendFolderTree(fx.context, scan, m_root->path(), "*.txt", WalkFailures::reportedAt(kLocation));
     // The root, d0 and d1 were listed (the root holds no text).
     QCOMPARE(fx.rows, QStringList({m_root->path() + "/d0/f.txt", m_root->path() + "/d1/f.txt"}));
     QCOMPARE(filesListed, 3);

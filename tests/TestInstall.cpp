@@ -74,7 +74,7 @@ Run run(const QString &program, const QStringList &arguments)
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
     env.remove("QT_QPA_PLATFORM");
-    return RunProcess(program, arguments, env, 20000);
+    return runProcess(program, arguments, env, 20000);
 }
 
 QByteArray gunzip(const QString &path)

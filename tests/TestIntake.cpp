@@ -88,7 +88,7 @@ void TestIntake::addAllByExtension()
     Form1 &f = fx.start();
     fx.prompts.inputs << "txt" << t();
     QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
-    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/a.txt", t() + "/b.TXT", t() + "/sub/d.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/a.txt", t() + "/b.TXT", t() + "/sub/d.txt"}));
     QCOMPARE(fx.prompts.calls.size(), 2);
     const auto &prompt = fx.prompts.calls[0];
     QCOMPARE(prompt.kind, QStringLiteral("input"));
@@ -108,7 +108,7 @@ void TestIntake::addAllByExtension()
     fx.prompts.inputs << "doc" << t();
     QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     QCOMPARE(fx.prompts.calls[3].defaultAnswer, t());
-    QCOMPARE(Rows(f.fileList()).last(), t() + "/c.doc");
+    QCOMPARE(rowsOf(f.fileList()).last(), t() + "/c.doc");
 }
 
 void TestIntake::addAllEveryFileWithItsFilters()
@@ -118,14 +118,14 @@ void TestIntake::addAllEveryFileWithItsFilters()
     make("image.png");
     make(".dotfile.txt");
     const QString readOnlyDot = make(".readonly.txt");
-    QVERIFY(::chmod(EncodePath(readOnlyDot).constData(), 0444) == 0);
+    QVERIFY(::chmod(encodePath(readOnlyDot).constData(), 0444) == 0);
     make("deeper/more/README");
     WindowFixture fx;
     Form1 &f = fx.start();
     fx.prompts.inputs << "*" << t();
     QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     // Skipped: "~notes.txt" (leading ~) and ".dotfile.txt" (hidden and archive, 34).
-    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
+    QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
                                    t() + "/deeper/more/README"}));
 }
 
@@ -160,7 +160,7 @@ void TestIntake::dropFilesInOrderWithoutFilters()
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(c), QUrl::fromLocalFile(a), QUrl::fromLocalFile(b), QUrl::fromLocalFile(missing)});
     drop(f, data);
-    QCOMPARE(Rows(f.fileList()), QStringList({a, c, a, b, missing}));  // a dropped again is added again
+    QCOMPARE(rowsOf(f.fileList()), QStringList({a, c, a, b, missing}));  // a dropped again is added again
     delete data;
 }
 
@@ -177,7 +177,7 @@ void TestIntake::dropFolderWithFilters()
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(t() + "/drop"), QUrl::fromLocalFile(file)});
     drop(f, data);
-    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
     delete data;
 }
 
@@ -191,7 +191,7 @@ void TestIntake::dropTwoFoldersEachWalkedOnce()
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(t() + "/A"), QUrl::fromLocalFile(t() + "/B")});
     drop(f, data);
-    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/A/a.txt", t() + "/A/inner/i.txt", t() + "/B/b.txt"}));
     delete data;
 }
 
@@ -203,30 +203,30 @@ void TestIntake::commandLineListsAsADrop()
     make("dir/sub/b.txt");
     make("dir/~skipped.txt");
     // A name that is not UTF-8 (Latin-1 "café.txt").
-    const QString odd = DecodePath(QByteArray("caf\xe9.txt"));
-    const int fd = ::open(EncodePath(t() + "/" + odd).constData(), O_CREAT | O_WRONLY, 0644);
+    const QString odd = decodePath(QByteArray("caf\xe9.txt"));
+    const int fd = ::open(encodePath(t() + "/" + odd).constData(), O_CREAT | O_WRONLY, 0644);
     QVERIFY(fd >= 0);
     ::close(fd);
 
     const CommandLine line =
-        ReadCommandLine({"glyphpress", "rel.txt", "./dir/", t() + "/with space.txt", "--", odd}, t());
+        readCommandLine({"glyphpress", "rel.txt", "./dir/", t() + "/with space.txt", "--", odd}, t());
     QVERIFY(line.openWindow);
     QCOMPARE(line.paths, QStringList({t() + "/rel.txt", t() + "/dir", t() + "/with space.txt", t() + "/" + odd}));
     WindowFixture fx;
     Form1 &f = fx.start();
     f.ListView1_OLEDragDrop(line.paths);
-    QCOMPARE(Rows(f.fileList()), QStringList({t() + "/rel.txt", t() + "/dir/a.txt", t() + "/dir/sub/b.txt",
+    QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/rel.txt", t() + "/dir/a.txt", t() + "/dir/sub/b.txt",
                                               t() + "/with space.txt", t() + "/" + odd}));
     // A drop of the same names lists the same rows.
     WindowFixture other;
     Form1 &g = other.start();
     QList<QUrl> urls;
     for (const QString &p : line.paths)
-        urls << QUrl::fromEncoded("file://" + EncodePath(p).toPercentEncoding("/"));
+        urls << QUrl::fromEncoded("file://" + encodePath(p).toPercentEncoding("/"));
     auto *data = new QMimeData;
     data->setUrls(urls);
     drop(g, data);
-    QCOMPARE(Rows(g.fileList()), Rows(f.fileList()));
+    QCOMPARE(rowsOf(g.fileList()), rowsOf(f.fileList()));
     delete data;
 }
 
@@ -250,7 +250,7 @@ void TestIntake::commandLineTextOnly()
     QFETCH(int, status);
     QFETCH(QString, out);
     QFETCH(QString, err);
-    const CommandLine line = ReadCommandLine(QStringList{"/usr/bin/glyphpress"} + arguments, t());
+    const CommandLine line = readCommandLine(QStringList{"/usr/bin/glyphpress"} + arguments, t());
     QVERIFY(!line.openWindow);
     QCOMPARE(line.exitStatus, status);
     QVERIFY2(out.isEmpty() ? line.standardOutput.isEmpty() : line.standardOutput.startsWith(out),
@@ -258,7 +258,7 @@ void TestIntake::commandLineTextOnly()
     QVERIFY2(err.isEmpty() ? line.standardError.isEmpty() : line.standardError.startsWith(err),
              qPrintable(line.standardError));
     // The window system's own options are no unknown options.
-    const CommandLine toolkit = ReadCommandLine({"glyphpress", "-platform", "offscreen", "-style", "fusion", "a.txt"}, "/w");
+    const CommandLine toolkit = readCommandLine({"glyphpress", "-platform", "offscreen", "-style", "fusion", "a.txt"}, "/w");
     QVERIFY(toolkit.openWindow);
     QCOMPARE(toolkit.paths, QStringList({"/w/a.txt"}));
 }
@@ -291,7 +291,7 @@ void TestIntake::commandLineQtOptionsAndNamesLikeThem()
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, toQt);
     QFETCH(QStringList, paths);
-    const CommandLine line = ReadCommandLine(QStringList{"glyphpress"} + arguments, "/w");
+    const CommandLine line = readCommandLine(QStringList{"glyphpress"} + arguments, "/w");
     QVERIFY(line.openWindow);
     QCOMPARE(line.toolkitArguments, toQt);
     QCOMPARE(line.paths, paths);
@@ -346,7 +346,7 @@ void TestIntake::escapeStopsAWalk()
     if (dropped) {
         drop(f, data);
         // What was dropped before the folder stays; nothing after it is listed.
-        QCOMPARE(Rows(f.fileList()), QStringList({before}));
+        QCOMPARE(rowsOf(f.fileList()), QStringList({before}));
     } else {
         fx.prompts.inputs << "txt" << t() + "/big";
         QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
@@ -403,7 +403,7 @@ void TestIntake::dropIsACopyNeverAMove()
     dropped.setDropAction(Qt::MoveAction);
     QCoreApplication::sendEvent(vp, &dropped);
     QCOMPARE(dropped.dropAction(), Qt::CopyAction);
-    QCOMPARE(Rows(f.fileList()), QStringList({a}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({a}));
     // Only a move offered: refused, nothing added.
     QDragEnterEvent moveOnly(QPoint(20, 20), Qt::MoveAction, &files, Qt::LeftButton, {});
     QCoreApplication::sendEvent(vp, &moveOnly);
@@ -435,7 +435,7 @@ void TestIntake::openDialog()
     f.fileList().appendRow("/docs/a.txt");
     fx.prompts.openFiles << picked;
     QTest::mouseClick(ui(f).PushButton1, Qt::LeftButton);
-    QCOMPARE(Rows(f.fileList()).mid(1), expected);
+    QCOMPARE(rowsOf(f.fileList()).mid(1), expected);
     QCOMPARE(fx.prompts.calls.size(), 1);
     QCOMPARE(fx.prompts.calls[0].kind, QStringLiteral("open"));
     QCOMPARE(fx.prompts.calls[0].title, QStringLiteral("Add File(s) - Hold Ctrl or Shift to select multiple files"));

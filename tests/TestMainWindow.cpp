@@ -150,7 +150,7 @@ void TestMainWindow::controlsAtTheirPlaces()
 namespace {
 
 // WCAG's contrast ratio of two colours, from 1 to 21.
-double Contrast(const QColor &a, const QColor &b)
+double contrast(const QColor &a, const QColor &b)
 {
     auto luminance = [](const QColor &c) {
         auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
@@ -160,7 +160,7 @@ double Contrast(const QColor &a, const QColor &b)
     return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
-QPalette DarkPalette()
+QPalette darkPalette()
 {
     QPalette p;
     const QColor window(0x31, 0x36, 0x3b), light(0xef, 0xf0, 0xf1), base(0x23, 0x26, 0x29);
@@ -184,7 +184,7 @@ void TestMainWindow::readableUnderEveryPalette_data()
 {
     QTest::addColumn<QPalette>("theme");
     QTest::newRow("light") << QApplication::style()->standardPalette();
-    QTest::newRow("dark") << DarkPalette();
+    QTest::newRow("dark") << darkPalette();
 }
 
 void TestMainWindow::readableUnderEveryPalette()
@@ -203,7 +203,7 @@ void TestMainWindow::readableUnderEveryPalette()
     // option texts, enabled or not.
     for (QWidget *w : std::initializer_list<QWidget *>{ui(f).Frame3, ui(f).Option1, ui(f).Option2}) {
         for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Disabled}) {
-            const double ratio = Contrast(w->palette().color(group, QPalette::WindowText), Qt::white);
+            const double ratio = contrast(w->palette().color(group, QPalette::WindowText), Qt::white);
             QVERIFY2(ratio >= 4.5, qPrintable(w->objectName() + QStringLiteral(": %1").arg(ratio)));
         }
     }
@@ -218,7 +218,7 @@ void TestMainWindow::readableUnderEveryPalette()
         {ui(f).Text1, QPalette::Text, QPalette::Base},                {ui(f).ProgressBar1, QPalette::Text, QPalette::Base},
     };
     for (const Pair &p : pairs) {
-        const double ratio = Contrast(p.widget->palette().color(p.text), p.widget->palette().color(p.background));
+        const double ratio = contrast(p.widget->palette().color(p.text), p.widget->palette().color(p.background));
         QVERIFY2(ratio >= 4.5, qPrintable(p.widget->objectName() + QStringLiteral(": %1").arg(ratio)));
     }
 }
@@ -548,7 +548,7 @@ void TestMainWindow::deleteRemovesTheSelectedRow()
     ui(f).ListView1->setFocus();
     QTest::mouseClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
     QTest::keyClick(ui(f).ListView1, Qt::Key_Delete, Qt::ShiftModifier);
-    QCOMPARE(Rows(f.fileList()), QStringList({"/a.txt", "/c.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"/a.txt", "/c.txt"}));
     QCOMPARE(f.fileList().rowText(2), QStringLiteral("/c.txt"));
 }
 
@@ -559,7 +559,7 @@ void TestMainWindow::doubleClickAnywhereRemovesTheSelectedRow()
     QTest::mouseClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 1));
     // On the empty space below the rows: the selected row goes.
     QTest::mouseDClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, QPoint(100, 150));
-    QCOMPARE(Rows(f.fileList()), QStringList({"/b.txt", "/c.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"/b.txt", "/c.txt"}));
     QVERIFY(fx.prompts.calls.isEmpty());
 }
 
@@ -596,7 +596,7 @@ void TestMainWindow::busyPointerBlocksEditing()
     QTest::keyClick(ui(f).ListView1, Qt::Key_Delete);
     QTest::mouseDClick(ui(f).ListView1->viewport(), Qt::LeftButton, {}, rowCenter(f, 2));
     QTest::mouseClick(ui(f).PushButton9, Qt::LeftButton);
-    QCOMPARE(Rows(f.fileList()), QStringList({"/a.txt", "/b.txt", "/c.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"/a.txt", "/b.txt", "/c.txt"}));
     QTest::mouseMove(ui(f).ListView1->viewport(), rowCenter(f, 3));
     QCOMPARE(f.mousePointer().value(), int(MousePointer::Busy));  // a move leaves the busy pointer
     f.mousePointer().set(MousePointer::Default);
@@ -615,7 +615,7 @@ void TestMainWindow::dragFirstRowDownOneByOne()
     for (int p = 2; p <= 4; ++p)
         QTest::mouseMove(vp, rowCenter(f, p));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 4));
-    QCOMPARE(Rows(f.fileList()), QStringList({"B", "C", "D", "A", "E"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"B", "C", "D", "A", "E"}));
     QCOMPARE(ui(f).ListView1->selectedItems().value(0), ui(f).ListView1->topLevelItem(3));
     // The list tells each step of the move.
     QCOMPARE(moves.size(), 3);
@@ -632,7 +632,7 @@ void TestMainWindow::fastMoveSwapsWithTheRowUnderThePointer()
     QTest::mouseMove(vp, rowCenter(f, 4));
     QTest::mouseMove(vp, QPoint(rowCenter(f, 4).x(), 160));  // empty area below the rows
     QTest::mouseRelease(vp, Qt::LeftButton, {}, QPoint(rowCenter(f, 4).x(), 160));
-    QCOMPARE(Rows(f.fileList()), QStringList({"D", "B", "C", "A"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"D", "B", "C", "A"}));
 }
 
 void TestMainWindow::equalTextsNeverSwap()
@@ -642,10 +642,10 @@ void TestMainWindow::equalTextsNeverSwap()
     QWidget *vp = ui(f).ListView1->viewport();
     QTest::mousePress(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 2));
-    QCOMPARE(Rows(f.fileList()), QStringList({"/same.txt", "/same.txt", "/other.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"/same.txt", "/same.txt", "/other.txt"}));
     QTest::mouseMove(vp, rowCenter(f, 3));
     QTest::mouseRelease(vp, Qt::LeftButton, {}, rowCenter(f, 3));
-    QCOMPARE(Rows(f.fileList()), QStringList({"/other.txt", "/same.txt", "/same.txt"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"/other.txt", "/same.txt", "/same.txt"}));
 }
 
 void TestMainWindow::movesWithoutAPressChangeNothing()
@@ -656,7 +656,7 @@ void TestMainWindow::movesWithoutAPressChangeNothing()
     QTest::mouseClick(vp, Qt::LeftButton, {}, rowCenter(f, 1));
     QTest::mouseMove(vp, rowCenter(f, 2));
     QTest::mouseMove(vp, rowCenter(f, 3));
-    QCOMPARE(Rows(f.fileList()), QStringList({"A", "B", "C"}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"A", "B", "C"}));
 }
 
 void TestMainWindow::startUpRecordsTheSamplesAndTheButtonLoadsThem()
@@ -671,7 +671,7 @@ void TestMainWindow::startUpRecordsTheSamplesAndTheButtonLoadsThem()
     fx.prompts.answers << Prompts::Answer::No << Prompts::Answer::No;
     QTest::mouseClick(ui(f).PushButton10, Qt::LeftButton);
     QTest::mouseClick(ui(f).PushButton10, Qt::LeftButton);
-    QCOMPARE(Rows(f.fileList()), QStringList({a, b}));
+    QCOMPARE(rowsOf(f.fileList()), QStringList({a, b}));
     QCOMPARE(fx.prompts.messages().size(), 2);
 }
 
@@ -740,7 +740,7 @@ void TestMainWindow::homePage()
             pages << c.text;
     QCOMPARE(pages, opened ? QStringList{address} : QStringList{});
     // The program's own draw stays within 1 to 100.
-    const auto programDraw = ProgramEnvironment().draw;
+    const auto programDraw = programEnvironment().draw;
     for (int i = 0; i < 50; ++i) {
         const int n = programDraw();
         QVERIFY(n >= 1 && n <= 100);
@@ -874,7 +874,7 @@ void TestMainWindow::pointersFollowTheScaleFactor()
     QFETCH(qreal, ratio);
     QFETCH(QSize, pixels);
     QFETCH(QPoint, hotspot);
-    const std::optional<QCursor> cursor = LoadCursorFile(TESTS_SOURCE_DIR "/../app/images/" + file, ratio);
+    const std::optional<QCursor> cursor = loadCursorFile(TESTS_SOURCE_DIR "/../app/images/" + file, ratio);
     QVERIFY(cursor);
     QCOMPARE(cursor->pixmap().size(), pixels);
     QCOMPARE(cursor->pixmap().devicePixelRatio(), ratio);

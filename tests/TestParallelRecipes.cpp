@@ -77,7 +77,7 @@ void comparePictures(const TempTree &dir, const QStringList &texts, const std::f
 {
     for (const QString &text : texts) {
         const QString reference = dir.at("reference.png");
-        QCOMPARE(RunProcess(RASTERLINE_PATH, {text, reference}).exitCode, 0);
+        QCOMPARE(runProcess(RASTERLINE_PATH, {text, reference}).exitCode, 0);
         const QImage made(pngOf(text));
         QVERIFY2(!made.isNull(), qPrintable(pngOf(text)));
         QCOMPARE(made, QImage(reference));
@@ -112,7 +112,7 @@ void TestParallelRecipes::manyFilesPerJobOnThisMachine()
     const QString out = dir.folder("png");
     QString command = recipe;
     command.replace("~/texts", dir.at("texts")).replace("/srv/png", out);
-    const ProcessResult r = RunProcess("bash", {"-c", command}, withRasterlineOnPath());
+    const ProcessResult r = runProcess("bash", {"-c", command}, withRasterlineOnPath());
     QVERIFY2(r.exitCode == 0, r.err.constData());
     comparePictures(dir, texts, [&](const QString &text) { return out + "/" + QFileInfo(text).baseName() + ".png"; });
 }
@@ -132,7 +132,7 @@ void TestParallelRecipes::acrossMachines()
     TempTree dir;
     QDir().mkpath("/run/sshd");  // the server's privilege-separation folder
     for (const char *key : {"hostkey", "userkey"})
-        QCOMPARE(RunProcess("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", dir.at(key)}).exitCode, 0);
+        QCOMPARE(runProcess("ssh-keygen", {"-q", "-t", "ed25519", "-N", "", "-f", dir.at(key)}).exitCode, 0);
     QVERIFY(QFile::copy(dir.at("userkey.pub"), dir.at("authorized_keys")));
 
     // Two servers, each on a port of its own, letting in this user with the
@@ -184,7 +184,7 @@ void TestParallelRecipes::acrossMachines()
     for (const Server &server : servers) {
         bool answered = false;
         for (int attempt = 0; attempt < 50 && !answered; ++attempt) {
-            answered = RunProcess("ssh", {"-F", sshConfig, server.name, "true"}).exitCode == 0;
+            answered = runProcess("ssh", {"-F", sshConfig, server.name, "true"}).exitCode == 0;
             if (!answered)
                 QThread::msleep(100);
         }
@@ -200,7 +200,7 @@ void TestParallelRecipes::acrossMachines()
     QProcessEnvironment env = withRasterlineOnPath();
     env.insert("PARALLEL_SSH", "ssh -F " + sshConfig);
     env.insert("PARALLEL", "--joblog " + dir.at("jobs"));
-    const ProcessResult r = RunProcess("bash", {"-c", command}, env, 120000);
+    const ProcessResult r = runProcess("bash", {"-c", command}, env, 120000);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     comparePictures(dir, texts, [](const QString &text) { return text.left(text.size() - 4) + ".png"; });
 

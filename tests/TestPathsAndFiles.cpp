@@ -145,8 +145,8 @@ void TestPathsAndFiles::trailingSlash()
     QFETCH(QString, path);
     QFETCH(QString, with);
     QFETCH(QString, without);
-    QCOMPARE(WithTrailingSlash(path), with);
-    QCOMPARE(WithoutTrailingSlash(path), without);
+    QCOMPARE(withTrailingSlash(path), with);
+    QCOMPARE(withoutTrailingSlash(path), without);
 }
 
 void TestPathsAndFiles::positionsBeyond32767Overflow()
@@ -184,9 +184,9 @@ void TestPathsAndFiles::outputNames()
     QFETCH(QString, outputFolder);
     QFETCH(QString, inFolder);
     QFETCH(QString, besideSource);
-    QCOMPARE(OutputPathFor(source, SaveTarget::OutputFolder, outputFolder, QString()), inFolder);
-    QCOMPARE(OutputPathFor(source, SaveTarget::BesideSource, outputFolder, QString()), besideSource);
-    QCOMPARE(OutputPathFor(source, SaveTarget::Unchosen, outputFolder, QStringLiteral("/prev.png")), QStringLiteral("/prev.png"));
+    QCOMPARE(outputPathFor(source, SaveTarget::OutputFolder, outputFolder, QString()), inFolder);
+    QCOMPARE(outputPathFor(source, SaveTarget::BesideSource, outputFolder, QString()), besideSource);
+    QCOMPARE(outputPathFor(source, SaveTarget::Unchosen, outputFolder, QStringLiteral("/prev.png")), QStringLiteral("/prev.png"));
 }
 
 void TestPathsAndFiles::existenceTests()
@@ -287,11 +287,11 @@ void TestPathsAndFiles::temporaryFolderCandidates()
     qputenv("TMPDIR", "/var/tmp");
     qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
     qputenv("HOME", "/home/someone");
-    QCOMPARE(TempFolderCandidates(), QStringList({"/var/tmp", "/tmp", "/run/user/1000", "/home/someone/.cache/glyphpress"}));
+    QCOMPARE(tempFolderCandidates(), QStringList({"/var/tmp", "/tmp", "/run/user/1000", "/home/someone/.cache/glyphpress"}));
     qputenv("TEMP", "/scratch");
     qunsetenv("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");
-    QCOMPARE(TempFolderCandidates(), QStringList({"/scratch", "/tmp", "/home/someone/.cache/glyphpress"}));
+    QCOMPARE(tempFolderCandidates(), QStringList({"/scratch", "/tmp", "/home/someone/.cache/glyphpress"}));
     qputenv("HOME", home);
     qunsetenv("TEMP");
 }
@@ -301,12 +301,12 @@ void TestPathsAndFiles::firstTemporaryFolderThatServes()
     QTemporaryDir noexec, good;
     const QStringList candidates{"/no/such/folder", noexec.path(), good.path()};
     // noexec is faked: on this machine it would serve.
-    auto usable = [&](const QString &f) { return f != noexec.path() && IsUsableTempFolder(f); };
-    QVERIFY(!IsUsableTempFolder("/no/such/folder"));
-    QVERIFY(IsUsableTempFolder(good.path()));
-    QCOMPARE(ChooseTempFolder(candidates, usable), good.path());
+    auto usable = [&](const QString &f) { return f != noexec.path() && isUsableTempFolder(f); };
+    QVERIFY(!isUsableTempFolder("/no/such/folder"));
+    QVERIFY(isUsableTempFolder(good.path()));
+    QCOMPARE(chooseTempFolder(candidates, usable), good.path());
     try {
-        ChooseTempFolder({"/no/such/folder", noexec.path()}, usable);
+        chooseTempFolder({"/no/such/folder", noexec.path()}, usable);
         QFAIL("no folder serves, yet one was chosen");
     } catch (const ErrorRaised &e) {
         QCOMPARE(e.error().number, qint32(ErrPathNotFound));

@@ -44,7 +44,7 @@ void TestQtPrompts::initTestCase()
 
 void TestQtPrompts::messageBoxShowsCarriageReturnsAsBreaks()
 {
-    QCOMPARE(DisplayText(QStringLiteral("a\r\rb\r\nc")), QStringLiteral("a\n\nb\nc"));
+    QCOMPARE(displayText(QStringLiteral("a\r\rb\r\nc")), QStringLiteral("a\n\nb\nc"));
     QString text, title;
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     QTimer::singleShot(0, this, [&] {

@@ -38,7 +38,7 @@ QByteArray readFile(const QString &path)
 
 // The chunk types of a whole PNG, in order: every chunk complete with a
 // valid CRC, IEND last and nothing after it. Empty for anything less.
-QList<QByteArray> WholePngChunks(const QByteArray &png)
+QList<QByteArray> wholePngChunks(const QByteArray &png)
 {
     static const QByteArray signature("\x89PNG\r\n\x1a\n", 8);
     if (!png.startsWith(signature))
@@ -156,8 +156,8 @@ private:
 TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args, bool asOther)
 {
     if (asOther)
-        return RunProcess("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
-    return RunProcess(RASTERLINE_PATH, args);
+        return runProcess("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
+    return runProcess(RASTERLINE_PATH, args);
 }
 
 QString TestRasterlineCli::write(const QString &name, const QByteArray &content)
@@ -223,7 +223,7 @@ void TestRasterlineCli::unwritableStandardOutputFails_data()
 void TestRasterlineCli::unwritableStandardOutputFails()
 {
     QFETCH(QString, shell);
-    const Result r = RunProcess("sh", {"-c", shell, RASTERLINE_PATH});
+    const Result r = runProcess("sh", {"-c", shell, RASTERLINE_PATH});
     QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
     QVERIFY2(r.err.startsWith("rasterline: cannot write to standard output") && r.err.count('\n') == 1,
              r.err.constData());
@@ -237,10 +237,10 @@ void TestRasterlineCli::parentVariableOfAnotherProcessIgnored()
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert("RASTERLINE_PARENT_PID", QString::number(::getpid()));
     const QString script = "\"$0\" \"$1\" \"$2\"; exit $?";
-    const Result r = RunProcess("sh", {"-c", script, RASTERLINE_PATH, in, m_dir.at("parent.png")}, env);
+    const Result r = runProcess("sh", {"-c", script, RASTERLINE_PATH, in, m_dir.at("parent.png")}, env);
     QCOMPARE(r.exitCode, status(ExitStatus::Ok));
     QVERIFY(!QImage(m_dir.at("parent.png"), "PNG").isNull());
-    const Result help = RunProcess("sh", {"-c", "\"$0\" --help; exit $?", RASTERLINE_PATH}, env);
+    const Result help = runProcess("sh", {"-c", "\"$0\" --help; exit $?", RASTERLINE_PATH}, env);
     QCOMPARE(help.exitCode, status(ExitStatus::Ok));
     QVERIFY(help.out.startsWith("Usage: rasterline"));
 }
@@ -249,7 +249,7 @@ void TestRasterlineCli::threadLimitHeldAndPicturesUnchanged()
 {
     // RASTERLINE_THREADS=1: the whole conversion on one thread, the same
     // picture as by default.
-    const QString in = write("threads.txt", LongText(60000));
+    const QString in = write("threads.txt", longText(60000));
     const Result byDefault = run({in, m_dir.at("default.png")});
     QCOMPARE(byDefault.exitCode, status(ExitStatus::Ok));
     QProcess p;
@@ -523,7 +523,7 @@ void TestRasterlineCli::manyFilesInterrupted()
     // SIGINT to the whole run while its workers draw: no temporary file and
     // no half-written PNG stays.
     TempTree dir;
-    const QByteArray text = LongText();
+    const QByteArray text = longText();
     QStringList sources;
     for (int i = 1; i <= 4; ++i)
         sources << dir.file(QString("in/long%1.txt").arg(i), text);
@@ -538,10 +538,10 @@ void TestRasterlineCli::manyFilesInterrupted()
     QTest::qWait(300);
     for (const QString &name : QDir(out).entryList(QDir::Files | QDir::Hidden)) {
         QVERIFY2(!name.startsWith('.'), qPrintable(name));
-        QVERIFY(!WholePngChunks(readFile(out + "/" + name)).isEmpty());  // whole, or not there
+        QVERIFY(!wholePngChunks(readFile(out + "/" + name)).isEmpty());  // whole, or not there
     }
     for (const QString &source : sources)
-        QVERIFY(!ProcessNaming(source));
+        QVERIFY(!processNaming(source));
 }
 
 void TestRasterlineCli::helpAndVersion()
@@ -884,7 +884,7 @@ void TestRasterlineCli::specialInputsAndTargets()
 void TestRasterlineCli::signalLeavesNoTemporaryFile()
 {
     TempTree dir;
-    const QString in = dir.file("long.txt", LongText());
+    const QString in = dir.file("long.txt", longText());
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT}) {
         QProcess p;
         p.start(RASTERLINE_PATH, {in, dir.at("long.png")});
@@ -910,7 +910,7 @@ void TestRasterlineCli::endsWithTheProgramThatStartedIt()
     // told who that parent is, ends by itself (as on SIGTERM) and leaves no
     // temporary file. This test adopts the orphan so that it can reap it.
     TempTree dir;
-    const QString in = dir.file("long.txt", LongText());
+    const QString in = dir.file("long.txt", longText());
     QVERIFY(::prctl(PR_SET_CHILD_SUBREAPER, 1) == 0);
     QProcess parent;
     parent.start("sh", {"-c", "RASTERLINE_PARENT_PID=$$ \"$0\" \"$1\" \"$2\" & echo $!; exec sleep 600",
@@ -944,7 +944,7 @@ void TestRasterlineCli::writeFailingPartWayKeepsTheOldPicture()
     // The PNG is written beside the target (the ordinary way) on a device
     // that fills up after its first megabytes.
     TempTree tree;
-    const QString in = tree.file("long.txt", LongText());
+    const QString in = tree.file("long.txt", longText());
     const QString disk = tree.folder("disk");
     ScratchMount mount(disk, "4m");
     if (!mount.mounted())
@@ -964,10 +964,10 @@ void TestRasterlineCli::fileSizeLimitKeepsTheOldPicture()
     // a shell's "ulimit -f" leaves it for a program that ignores it) stops
     // the write part-way.
     TempTree tree;
-    const QString in = tree.file("long.txt", LongText());
+    const QString in = tree.file("long.txt", longText());
     const QByteArray old = "the old picture";
     const QString target = tree.file("t.png", old);
-    const Result r = RunProcess(
+    const Result r = runProcess(
         "sh", {"-c", "trap '' XFSZ; exec prlimit --fsize=300000 -- \"$@\"", "sh", RASTERLINE_PATH, in, target});
     QCOMPARE(r.exitCode, status(ExitStatus::OutputNotWritable));
     QVERIFY2(r.err.contains("File too large"), r.err.constData());
@@ -995,7 +995,7 @@ void TestRasterlineCli::copyModeOverALongerOldFileLeavesNoTail()
     QCOMPARE(run({in, target}, true).exitCode, status(ExitStatus::Ok));
     const QByteArray written = readFile(target);
     QCOMPARE(written.size(), readFile(reference).size());
-    QVERIFY(!WholePngChunks(written).isEmpty());
+    QVERIFY(!wholePngChunks(written).isEmpty());
     QCOMPARE(QImage(target), QImage(reference));
 }
 
@@ -1007,7 +1007,7 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
         QSKIP("needs root to mount a small file system and to run as another user");
     TempTree tree;
     QVERIFY(::chmod(tree.path().toLocal8Bit().constData(), 0755) == 0);
-    const QByteArray text = LongText();
+    const QByteArray text = longText();
     const QString in = tree.file("long.txt", text);
     QVERIFY(::chmod(in.toLocal8Bit().constData(), 0644) == 0);
     const QString reference = tree.at("reference.png");
@@ -1058,10 +1058,10 @@ void TestRasterlineCli::copyModeKeepsTheOldPictureOrTheWholeNew()
     // the deflate library now and then encodes the same pixels differently
     // from one process to the next.
     const QByteArray written = readFile(target);
-    QVERIFY(!WholePngChunks(whole).isEmpty());
-    QVERIFY(WholePngChunks(whole.left(whole.size() - 1)).isEmpty());                  // a part is not whole
+    QVERIFY(!wholePngChunks(whole).isEmpty());
+    QVERIFY(wholePngChunks(whole.left(whole.size() - 1)).isEmpty());                  // a part is not whole
     QCOMPARE(written.size() > 33 ? written.left(33) : QByteArray(), whole.left(33));  // signature and IHDR
-    QCOMPARE(WholePngChunks(written), WholePngChunks(whole));
+    QCOMPARE(wholePngChunks(written), wholePngChunks(whole));
 }
 
 void TestRasterlineCli::replacedTargetKeepsItsAttributesAndRecordsItsSource()

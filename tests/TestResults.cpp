@@ -157,7 +157,7 @@ void TestResults::runBatch(WindowFixture &fx, const QList<std::pair<QString, QBy
 
 QDBusConnection TestResults::standInBus()
 {
-    if (!SessionBusThere())
+    if (!sessionBusThere())
         QTest::qSkip("no session bus: run under dbus-run-session", __FILE__, __LINE__);
     return QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("stand-ins"));
 }

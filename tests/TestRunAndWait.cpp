@@ -138,8 +138,8 @@ void TestRunAndWait::nudgeStepByCount()
     QFETCH(double, step);
     // The first nudge (round 50) keeps the value; the second (round 200) adds one step.
     RecordingSink bar;
-    ShowLongRun(bar, "c", 0, count, 50);
-    ShowLongRun(bar, "c", 0, count, 200);
+    showLongRun(bar, "c", 0, count, 50);
+    showLongRun(bar, "c", 0, count, 200);
     QCOMPARE(bar.values, QList<double>({0.0, step}));
 }
 
@@ -148,25 +148,25 @@ void TestRunAndWait::fourFileExample()
     RecordingSink bar;
     QList<double> expected;
     for (int n = 0; n <= 14; ++n) {
-        ShowLongRun(bar, "c", 25, 4, 50 + 150 * n);
+        showLongRun(bar, "c", 25, 4, 50 + 150 * n);
         expected << qMin(25.0 + 2 * n, 48.0);
     }
     QCOMPARE(bar.values.mid(0, 4), QList<double>({25, 27, 29, 31}));
     QCOMPARE(bar.values, expected);
     // The last file of a one-file batch: value 100, limit 190; the bar shows full.
     RecordingSink last;
-    ShowLongRun(last, "c", 100, 1, 200);
+    showLongRun(last, "c", 100, 1, 200);
     QCOMPARE(last.value, 110.0);
 }
 
 void TestRunAndWait::longRunCaption()
 {
     RecordingSink bar;
-    ShowLongRun(bar, "Processing: a.txt", 25, 4, 49);
+    showLongRun(bar, "Processing: a.txt", 25, 4, 49);
     QVERIFY(bar.texts.isEmpty());
-    ShowLongRun(bar, "Processing: a.txt", 25, 4, 50);
-    ShowLongRun(bar, "Processing: a.txt", 25, 4, 51);
-    ShowLongRun(bar, "", 25, 4, 80);
+    showLongRun(bar, "Processing: a.txt", 25, 4, 50);
+    showLongRun(bar, "Processing: a.txt", 25, 4, 51);
+    showLongRun(bar, "", 25, 4, 80);
     QCOMPARE(bar.texts, QStringList({"Processing: a.txt, Please wait.. 0", "Processing: a.txt, Please wait.. 1",
                                      "Please wait.. 30"}));
     QCOMPARE(bar.values, QList<double>({25.0}));  // only round 50 nudges here

@@ -53,7 +53,7 @@ void TestSampleFiles::shiftRoundTrips_data()
     QByteArray everyCode;
     for (int c = 1; c <= 255; ++c)
         everyCode += char(c);
-    QTest::newRow("every code 1 to 255") << DecodePath(everyCode);
+    QTest::newRow("every code 1 to 255") << decodePath(everyCode);
     QTest::newRow("empty") << QString();
     QTest::newRow("ASCII paths") << "/opt/glyphpress/Samples/a.txt|/opt/glyphpress/Samples/b.txt";
     QTest::newRow("non-Latin program folder") << QStringLiteral("/home/\u0414\u043c\u0438\u0442\u0440\u0438\u0439/"
@@ -77,7 +77,7 @@ void TestSampleFiles::shiftedAsciiKeepsItsLengthAndSurvivesTheStore()
     QVERIFY(stored != plain);
     // 'a' (97) + 't' (116) = 213, then 'a' + 'a' = 194; above 255 the sum wraps: 255 + 98 - 255 = 98.
     QCOMPARE(ShiftEncode("aa", kSampleKey), QString(QChar(213)) + QChar(194));
-    QCOMPARE(ShiftEncode(DecodePath("\xff"), "b"), QString(QChar(98)));
+    QCOMPARE(ShiftEncode(decodePath("\xff"), "b"), QString(QChar(98)));
     // Control characters and codes above 127 go through the settings file.
     SettingsSandbox::store(SettingKey::Snapshot, stored);
     QCOMPARE(SettingsStore().read(SettingKey::Snapshot), stored);
@@ -163,8 +163,8 @@ void TestSampleFiles::loadAddsEachRecordedSampleOnce()
     LoadSampleFiles(fx.context, m_program->path());
     LoadSampleFiles(fx.context, m_program->path());
     QCOMPARE(fx.rows, QStringList({otherCase, a, b}));
-    QVERIFY(ListHasItem(fx, a));
-    QVERIFY(!ListHasItem(fx, m_program->path() + "/samples/b.txt"));
+    QVERIFY(listHasItem(fx, a));
+    QVERIFY(!listHasItem(fx, m_program->path() + "/samples/b.txt"));
 }
 
 void TestSampleFiles::deletedSamplesSkippedLaterOnesNeverLoaded()

@@ -35,7 +35,7 @@ void TestWindowClose::closingDuringABatch()
     qputenv("TEMP", temp.path().toLocal8Bit());
     // Texts long enough that the real converters are still drawing them when
     // the window closes, four at once.
-    const QByteArray text = LongText();
+    const QByteArray text = longText();
     QStringList sources;
     for (int i = 1; i <= 5; ++i)
         sources << work.file(QStringLiteral("long%1.txt").arg(i), text);
@@ -63,7 +63,7 @@ void TestWindowClose::closingDuringABatch()
     // The running converters were ended with the window: they are gone and
     // left neither temporary files nor PNGs; the fifth row never started.
     for (const QString &source : sources)
-        QVERIFY(!ProcessNaming(source));
+        QVERIFY(!processNaming(source));
     QTest::qWait(500);
     QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();

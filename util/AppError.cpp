@@ -29,7 +29,7 @@ AppError AppError::fromNumber(qint32 number)
     }
 }
 
-qint32 ErrorNumberFromErrno(int err)
+qint32 errorNumberFromErrno(int err)
 {
     switch (err) {
     case ENOENT:

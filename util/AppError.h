@@ -31,7 +31,7 @@ struct AppError {
 // The one mapping from an errno to the numbers above: a missing file,
 // permission, a missing or unusable path; any other errno becomes
 // ErrSystemBase plus the errno, described by the system's own text.
-qint32 ErrorNumberFromErrno(int err);
+qint32 errorNumberFromErrno(int err);
 
 // Raised by operations whose errors reach the calling command, and caught by
 // that command's ErrorTrap.
@@ -51,13 +51,13 @@ using OptionalError = std::optional<AppError>;
 
 inline OptionalError errorFromErrno(int err)
 {
-    return AppError::fromNumber(ErrorNumberFromErrno(err));
+    return AppError::fromNumber(errorNumberFromErrno(err));
 }
 
 // Runs an action whose raised error is deliberately dropped, where the
 // caller's contract says a failure changes nothing.
 template <typename F>
-void IgnoringErrors(F &&action)
+void ignoringErrors(F &&action)
 {
     try {
         action();
@@ -73,7 +73,7 @@ void IgnoringErrors(F &&action)
 
 [[noreturn]] inline void raiseErrno(int err)
 {
-    raise(ErrorNumberFromErrno(err));
+    raise(errorNumberFromErrno(err));
 }
 
 } // namespace glyphpress

@@ -5,7 +5,7 @@
 
 namespace glyphpress {
 
-QString ErrorReportText(const QString &location, const AppError &error, int line)
+QString errorReportText(const QString &location, const AppError &error, int line)
 {
     return error.description + QStringLiteral("\r\n") + location + QStringLiteral("at line ") + QString::number(line)
            + QStringLiteral("\r\r") + QStringLiteral("Please email screenshot of this message to ")
@@ -14,7 +14,7 @@ QString ErrorReportText(const QString &location, const AppError &error, int line
 
 void ReportError(Prompts &prompts, const QString &location, const AppError &error, int line)
 {
-    prompts.messageBox(ErrorReportText(location, error, line), QStringLiteral("Application Error"),
+    prompts.messageBox(errorReportText(location, error, line), QStringLiteral("Application Error"),
                        Prompts::Buttons::Ok, Prompts::Icon::Warning, Prompts::Answer::Ok);
 }
 

@@ -11,7 +11,7 @@ class Prompts;
 // The text of the error report: the description, CR LF, the location text,
 // "at line " and the step's number, CR CR, and the request to send a
 // screenshot to the support address.
-QString ErrorReportText(const QString &location, const AppError &error, int line);
+QString errorReportText(const QString &location, const AppError &error, int line);
 
 // Shows the error report ("Application Error", warning icon, OK) and returns
 // when the user has closed it.
@@ -25,7 +25,7 @@ void ReportError(Prompts &prompts, const QString &location, const AppError &erro
 //   Form1.Form_Load                100-146  start-up (app/Form1.cpp)
 //   Form1.PushButton1_Click        104-142  open dialog (intake/IntakeCommands.cpp)
 //   Form1.PushButton4_Click        100-138, 333  add all of an extension, and the
-//                                  walk's rows (116-136, AppendFolderTree)
+//                                  walk's rows (116-136, appendFolderTree)
 //   AddFolder.GetSubDirectories2016  100-160  the folder walk (intake/FolderScan.cpp)
 //   Form1.PushButton7_Click        100-108  output folder picker
 //   Form1.PushButton9_Click        100      clear the list

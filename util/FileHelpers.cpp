@@ -24,18 +24,18 @@ namespace {
 
 QByteArray native(const QString &path)
 {
-    return EncodePath(path);
+    return encodePath(path);
 }
 
 } // namespace
 
-void Yield()
+void yield()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
-bool OnVirtualFileSystem(int fd)
+bool onVirtualFileSystem(int fd)
 {
     struct statfs fs;
     if (::fstatfs(fd, &fs) != 0)
@@ -64,7 +64,7 @@ bool OnVirtualFileSystem(int fd)
     }
 }
 
-bool IsRegularFile(const QString &path)
+bool isRegularFile(const QString &path)
 {
     if (path.isEmpty())
         return false;
@@ -72,21 +72,21 @@ bool IsRegularFile(const QString &path)
     // same descriptor (O_PATH opens without reading, so a FIFO never waits).
     const UniqueFd fd(::open(native(path).constData(), O_PATH | O_CLOEXEC));
     struct stat st;
-    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && !OnVirtualFileSystem(fd.get());
+    return fd && ::fstat(fd.get(), &st) == 0 && S_ISREG(st.st_mode) && !onVirtualFileSystem(fd.get());
 }
 
-bool IsSpecialFile(const QString &path)
+bool isSpecialFile(const QString &path)
 {
     struct stat st;
     return !path.isEmpty() && ::stat(native(path).constData(), &st) == 0 && !S_ISREG(st.st_mode)
            && !S_ISDIR(st.st_mode);
 }
 
-qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
+qint32 readSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
 {
     std::string text;
-    if (const int err = ReadRegularFile(native(path).constData(), std::size_t(limit), text))
-        return err == EINVAL || err == EISDIR || err == EFBIG ? qint32(ErrFileNotFound) : ErrorNumberFromErrno(err);
+    if (const int err = readRegularFile(native(path).constData(), std::size_t(limit), text))
+        return err == EINVAL || err == EISDIR || err == EFBIG ? qint32(ErrFileNotFound) : errorNumberFromErrno(err);
     bytes = QByteArray(text.data(), qsizetype(text.size()));
     return 0;
 }
@@ -114,7 +114,7 @@ bool IsExistingFile(const QString &path)
 
 void WriteBytesToFile(const QByteArray &bytes, const QString &path)
 {
-    Yield();
+    yield();
     if (PathExists(path))
         return;
     // O_EXCL: a file that appeared since the check is not overwritten either.
@@ -129,7 +129,7 @@ void WriteBytesToFile(const QByteArray &bytes, const QString &path)
             raise(ErrPathNotFound);
         raiseErrno(err);
     }
-    if (!WriteAll(fd.get(), bytes.constData(), std::size_t(bytes.size())))
+    if (!writeAll(fd.get(), bytes.constData(), std::size_t(bytes.size())))
         raiseErrno(errno);
     if (fd.close() != 0)
         raiseErrno(errno);
@@ -137,16 +137,16 @@ void WriteBytesToFile(const QByteArray &bytes, const QString &path)
 
 void KillFile(const QString &path)
 {
-    Yield();
-    RemoveFileQuietly(path);
+    yield();
+    removeFileQuietly(path);
 }
 
-void RemoveFileQuietly(const QString &path)
+void removeFileQuietly(const QString &path)
 {
     if (::unlink(native(path).constData()) == 0)
         return;
     // KillFile never fails: a file that cannot go simply stays.
-    IgnoringErrors([&] { ForceDeleteFile(path); });
+    ignoringErrors([&] { ForceDeleteFile(path); });
 }
 
 void ForceDeleteFile(const QString &path)
@@ -184,7 +184,7 @@ QString GetDesktopFolder()
     const QString desktop = GetSpecialFolderPath(0);
     if (desktop.isEmpty())
         raise(ErrInvalidArgument);
-    return WithTrailingSlash(desktop);
+    return withTrailingSlash(desktop);
 }
 
 } // namespace glyphpress

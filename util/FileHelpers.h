@@ -16,19 +16,19 @@ bool FolderExists(const QString &path);
 bool IsExistingFile(const QString &path);
 // Whether a descriptor lies on one of the kernel's virtual file systems
 // (proc, sysfs, cgroup...), where no user's files live.
-bool OnVirtualFileSystem(int fd);
+bool onVirtualFileSystem(int fd);
 // True when the path names a regular file (through links) outside those
 // file systems. Never raises.
-bool IsRegularFile(const QString &path);
+bool isRegularFile(const QString &path);
 // True when the path names something that is neither a regular file nor a
 // folder (a FIFO, a device, a socket; links followed): what a blocking open
 // and a read to the end must never meet. Never raises.
-bool IsSpecialFile(const QString &path);
+bool isSpecialFile(const QString &path);
 // Reads a whole regular file of at most limit bytes, for files that someone
 // may have replaced by a FIFO or a device: opened without blocking, read
 // only when it is a regular file. 0, or the error number (file not found
 // (53) for anything that is not a regular file or is larger than limit).
-qint32 ReadSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes);
+qint32 readSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes);
 // Writes the bytes to a new file; an existing file is left as it is. Yields
 // to the window's events first. Raises the write's errors.
 void WriteBytesToFile(const QByteArray &bytes, const QString &path);
@@ -36,7 +36,7 @@ void WriteBytesToFile(const QByteArray &bytes, const QString &path);
 void KillFile(const QString &path);
 // The same without the yield, for clean-up that must not run window events
 // (a destructor, a failed step).
-void RemoveFileQuietly(const QString &path);
+void removeFileQuietly(const QString &path);
 // Deletes one file, also one without write permission. Raises its errors.
 void ForceDeleteFile(const QString &path);
 // The desktop folder (0 is the only folder number this program asks for):
@@ -48,6 +48,6 @@ QString GetSpecialFolderPath(qint32 folder);
 QString GetDesktopFolder();
 
 // Lets the window process pending events (the yield of long commands).
-void Yield();
+void yield();
 
 } // namespace glyphpress

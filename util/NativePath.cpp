@@ -4,7 +4,7 @@
 
 namespace glyphpress {
 
-QString DecodePath(const QByteArray &bytes)
+QString decodePath(const QByteArray &bytes)
 {
     const auto *p = reinterpret_cast<const unsigned char *>(bytes.constData());
     const qsizetype size = bytes.size();
@@ -35,7 +35,7 @@ QString DecodePath(const QByteArray &bytes)
     return out;
 }
 
-QByteArray EncodePath(const QString &path)
+QByteArray encodePath(const QString &path)
 {
     QByteArray out;
     out.reserve(path.size());

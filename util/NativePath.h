@@ -10,7 +10,7 @@ namespace glyphpress {
 // units U+DC80..U+DCFF, which encode back to exactly that byte: a name that
 // is not valid UTF-8 (Latin-1 from an old archive, say) survives the list and
 // reaches the converter unchanged.
-QString DecodePath(const QByteArray &bytes);
-QByteArray EncodePath(const QString &path);
+QString decodePath(const QByteArray &bytes);
+QByteArray encodePath(const QString &path);
 
 } // namespace glyphpress

@@ -47,12 +47,12 @@ QString CleanPath(const QString &path)
     return result;
 }
 
-QString WithTrailingSlash(const QString &path)
+QString withTrailingSlash(const QString &path)
 {
     return path.endsWith(QLatin1Char('/')) ? path : path + QLatin1Char('/');
 }
 
-QString WithoutTrailingSlash(const QString &path)
+QString withoutTrailingSlash(const QString &path)
 {
     qsizetype end = path.size();
     while (end > 1 && path.at(end - 1) == QLatin1Char('/'))

@@ -17,8 +17,8 @@ QString RemoveExtension(const QString &name);
 QString CleanPath(const QString &path);
 
 // The path with one "/" at its end (added only when it has none).
-QString WithTrailingSlash(const QString &path);
+QString withTrailingSlash(const QString &path);
 // The path without its trailing "/"s; the root "/" stays itself.
-QString WithoutTrailingSlash(const QString &path);
+QString withoutTrailingSlash(const QString &path);
 
 } // namespace glyphpress

@@ -16,7 +16,7 @@ void Prompts::setApplicationTitle(const QString &title)
     g_applicationTitle = title;
 }
 
-QString ApplicationTitleFor(const QString &productName)
+QString applicationTitleFor(const QString &productName)
 {
     QString s = productName;
     do {

@@ -40,6 +40,6 @@ public:
 
 // The application title of a product name: cut before its last space at
 // least once, and again while longer than 40 characters.
-QString ApplicationTitleFor(const QString &productName);
+QString applicationTitleFor(const QString &productName);
 
 } // namespace glyphpress

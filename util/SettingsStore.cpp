@@ -48,12 +48,12 @@ const SettingDefinition kSettings[] = {
 
 QString storedName(SettingKey key)
 {
-    return kSection + QLatin1Char('/') + QLatin1String(DefinitionOf(key).name);
+    return kSection + QLatin1Char('/') + QLatin1String(definitionOf(key).name);
 }
 
 } // namespace
 
-const SettingDefinition &DefinitionOf(SettingKey key)
+const SettingDefinition &definitionOf(SettingKey key)
 {
     for (const SettingDefinition &d : kSettings)
         if (d.key == key)
@@ -64,7 +64,7 @@ const SettingDefinition &DefinitionOf(SettingKey key)
 namespace {
 
 // The store's file: "Varnholt.ini" in the user's configuration folder.
-QString StoreFileName()
+QString storeFileName()
 {
     return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + kApplication
            + QStringLiteral(".ini");
@@ -141,7 +141,7 @@ QString systemText(int err)
 QString publishSettings(const QString &file, const QByteArray &text)
 {
     QDir().mkpath(QFileInfo(file).absolutePath());
-    QByteArray target = EncodePath(file);
+    QByteArray target = encodePath(file);
     struct stat st;
     if (::lstat(target.constData(), &st) == 0 && S_ISLNK(st.st_mode)) {
         char *resolved = ::realpath(target.constData(), nullptr);
@@ -172,7 +172,7 @@ QString publishSettings(const QString &file, const QByteArray &text)
         ::unlink(temp.constData());
         return systemText(err);
     };
-    if (!WriteAll(fd.get(), text.constData(), std::size_t(text.size())) || ::fsync(fd.get()) != 0)
+    if (!writeAll(fd.get(), text.constData(), std::size_t(text.size())) || ::fsync(fd.get()) != 0)
         return fail(errno);
     if (fd.close() != 0)
         return fail(errno);
@@ -189,7 +189,7 @@ QString publishSettings(const QString &file, const QByteArray &text)
 
 }  // namespace
 
-SettingsStore::SettingsStore() : m_fileName(StoreFileName()), m_settings(memoryOnlyPath(), QSettings::IniFormat)
+SettingsStore::SettingsStore() : m_fileName(storeFileName()), m_settings(memoryOnlyPath(), QSettings::IniFormat)
 {
     mergeStoredValues();
 }
@@ -199,7 +199,7 @@ SettingsStore::SettingsStore() : m_fileName(StoreFileName()), m_settings(memoryO
 QByteArray SettingsStore::fileState() const
 {
     struct stat st;
-    if (::stat(EncodePath(m_fileName).constData(), &st) != 0)
+    if (::stat(encodePath(m_fileName).constData(), &st) != 0)
         return QByteArray();
     return QByteArray::number(qulonglong(st.st_dev)) + ':' + QByteArray::number(qulonglong(st.st_ino)) + ':'
            + QByteArray::number(qlonglong(st.st_size)) + ':' + QByteArray::number(qlonglong(st.st_mtim.tv_sec)) + '.'
@@ -216,7 +216,7 @@ void SettingsStore::mergeStoredValues()
     if (!state.isEmpty() && state == m_knownState)
         return;
     QByteArray text;
-    if (ReadSmallRegularFile(m_fileName, kMaxSettingsBytes, text) != 0)
+    if (readSmallRegularFile(m_fileName, kMaxSettingsBytes, text) != 0)
         return;
     m_knownState = state;
     const QHash<QString, QVariant> stored = parseSettings(text);
@@ -228,12 +228,12 @@ void SettingsStore::mergeStoredValues()
 QString SettingsStore::read(SettingKey key) const
 {
     const QVariant v = m_settings.value(storedName(key));
-    return v.isValid() ? v.toString() : DefinitionOf(key).defaultValue();
+    return v.isValid() ? v.toString() : definitionOf(key).defaultValue();
 }
 
 bool SettingsStore::readBoolean(SettingKey key) const
 {
-    return ToBoolean(read(key));
+    return toBoolean(read(key));
 }
 
 bool SettingsStore::contains(SettingKey key) const
@@ -283,7 +283,7 @@ QString folderFailureOf(const QString &folder)
     QString made;
     for (const QString &part : folder.split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
         made += QLatin1Char('/') + part;
-        const QByteArray path = EncodePath(made);
+        const QByteArray path = encodePath(made);
         struct stat st;
         if (::stat(path.constData(), &st) == 0) {
             if (!S_ISDIR(st.st_mode))
@@ -296,7 +296,7 @@ QString folderFailureOf(const QString &folder)
     return QString();
 }
 
-QString WriteFailureReason(const QString &file)
+QString writeFailureReason(const QString &file)
 {
     const QFileInfo info(file);
     const QString folder = info.absolutePath();
@@ -304,19 +304,19 @@ QString WriteFailureReason(const QString &file)
         return reason;
     if (FolderExists(file))
         return systemMessage(EISDIR);
-    if (IsSpecialFile(file))
+    if (isSpecialFile(file))
         return QStringLiteral("Not a regular file");
     // A probe beside the file meets what a save meets: making a file in the
     // folder, and room for the file's bytes.
-    QByteArray probe = EncodePath(folder + QStringLiteral("/.write-probe-XXXXXX"));
+    QByteArray probe = encodePath(folder + QStringLiteral("/.write-probe-XXXXXX"));
     UniqueFd fd(::mkstemp(probe.data()));
     if (!fd)
         return systemMessage(errno);
     ::unlink(probe.constData());
     const std::vector<char> block(size_t(std::max<qint64>(info.size(), 4096)), '\n');
-    if (!WriteAll(fd.get(), block.data(), block.size()) || ::fsync(fd.get()) != 0)
+    if (!writeAll(fd.get(), block.data(), block.size()) || ::fsync(fd.get()) != 0)
         return systemMessage(errno);
-    const QByteArray path = EncodePath(info.absoluteFilePath());
+    const QByteArray path = encodePath(info.absoluteFilePath());
     struct stat st;
     if (::lstat(path.constData(), &st) == 0) {
         UniqueFd existing(::open(path.constData(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
@@ -326,12 +326,12 @@ QString WriteFailureReason(const QString &file)
     return QStringLiteral("the file could not be written");
 }
 
-QString BooleanText(bool value)
+QString booleanText(bool value)
 {
     return value ? QStringLiteral("True") : QStringLiteral("False");
 }
 
-bool ToBoolean(const QString &text)
+bool toBoolean(const QString &text)
 {
     const QString t = text.trimmed();
     if (t.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)

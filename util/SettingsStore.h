@@ -31,7 +31,7 @@ struct SettingDefinition {
 };
 
 // The table's row of a key.
-const SettingDefinition &DefinitionOf(SettingKey key);
+const SettingDefinition &definitionOf(SettingKey key);
 
 // The per-user store: an INI file "Varnholt.ini" in the user's configuration
 // folder ($XDG_CONFIG_HOME, else ~/.config), every value under the section
@@ -47,7 +47,7 @@ public:
 
     // The stored text, or the key's default when nothing is stored.
     QString read(SettingKey key) const;
-    // The stored value as a Boolean (ToBoolean); raises type mismatch (13)
+    // The stored value as a Boolean (toBoolean); raises type mismatch (13)
     // for text that is no Boolean.
     bool readBoolean(SettingKey key) const;
     bool contains(SettingKey key) const;
@@ -84,13 +84,13 @@ QString folderFailureOf(const QString &folder);
 // Why a file cannot be written where it is, in the system's words: the
 // folder cannot be made or entered, a new file cannot be made in it or
 // filled (read-only, full), or the file itself refuses writing.
-QString WriteFailureReason(const QString &file);
+QString writeFailureReason(const QString &file);
 
 // "True" or "False", as Booleans are stored.
-QString BooleanText(bool value);
+QString booleanText(bool value);
 // The text-to-Boolean conversion of stored values: "True" and "False" in any
 // letter case, or any number (zero is false). Raises type mismatch (13) for
 // anything else.
-bool ToBoolean(const QString &text);
+bool toBoolean(const QString &text);
 
 } // namespace glyphpress

@@ -9,7 +9,7 @@ QString FakeContext::rowText(int position) const
     return rows.at(position - 1);
 }
 
-QStringList Rows(const glyphpress::FileRows &files)
+QStringList rowsOf(const glyphpress::FileRows &files)
 {
     QStringList out;
     for (int i = 1; i <= files.rowCount(); ++i)

@@ -48,4 +48,4 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
 };
 
 // Every row's text, top to bottom.
-QStringList Rows(const glyphpress::FileRows &files);
+QStringList rowsOf(const glyphpress::FileRows &files);

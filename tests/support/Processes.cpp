@@ -4,7 +4,7 @@
 #include <QFile>
 #include <QProcess>
 
-ProcessResult RunProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
+ProcessResult runProcess(const QString &program, const QStringList &arguments, const QProcessEnvironment &environment,
                          int timeoutMs)
 {
     QProcess p;
@@ -19,7 +19,7 @@ ProcessResult RunProcess(const QString &program, const QStringList &arguments, c
             p.readAllStandardError()};
 }
 
-bool ProcessNaming(const QString &path)
+bool processNaming(const QString &path)
 {
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile cmdline("/proc/" + pid + "/cmdline");

@@ -14,9 +14,9 @@ struct ProcessResult {
 };
 
 // Runs a program to its end, in the test's environment unless one is given.
-ProcessResult RunProcess(const QString &program, const QStringList &arguments,
+ProcessResult runProcess(const QString &program, const QStringList &arguments,
                          const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                          int timeoutMs = 60000);
 
 // Whether a process still runs whose command line names path.
-bool ProcessNaming(const QString &path);
+bool processNaming(const QString &path);

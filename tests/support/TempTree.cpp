@@ -17,7 +17,7 @@ namespace {
 // Removes a tree by its bytes: QDir works on decoded names, and a name that
 // is not UTF-8 does not survive decoding, so QTemporaryDir would leave such a
 // tree behind. Folders are made accessible first, links are never followed.
-void RemoveTree(const std::string &path)
+void removeTree(const std::string &path)
 {
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
@@ -30,7 +30,7 @@ void RemoveTree(const std::string &path)
     if (DIR *dir = ::opendir(path.c_str())) {
         while (const dirent *entry = ::readdir(dir)) {
             if (std::strcmp(entry->d_name, ".") != 0 && std::strcmp(entry->d_name, "..") != 0)
-                RemoveTree(path + '/' + entry->d_name);
+                removeTree(path + '/' + entry->d_name);
         }
         ::closedir(dir);
     }
@@ -48,7 +48,7 @@ TempTree::TempTree()
 
 TempTree::~TempTree()
 {
-    RemoveTree(QFile::encodeName(m_dir.path()).toStdString());
+    removeTree(QFile::encodeName(m_dir.path()).toStdString());
 }
 
 QString TempTree::file(const QString &relative, const QByteArray &content) const
@@ -91,7 +91,7 @@ bool TempTree::socket(const QString &relative) const
     return bound;
 }
 
-QByteArray LongText(int lines)
+QByteArray longText(int lines)
 {
     QByteArray text;
     for (int i = 0; i < lines; ++i)

@@ -36,4 +36,4 @@ private:
 
 // A text of that many numbered lines, long enough that the converter is
 // still at work on it when a test interrupts it.
-QByteArray LongText(int lines = 150000);
+QByteArray longText(int lines = 150000);

@@ -10,7 +10,7 @@
 
 // The working folder as the kernel names it; none (errno set) when it cannot
 // be read, for example because it was removed.
-inline std::optional<std::string> CurrentFolder()
+inline std::optional<std::string> currentFolder()
 {
     const std::unique_ptr<char, decltype(&std::free)> folder(::getcwd(nullptr, 0), &std::free);
     if (!folder)

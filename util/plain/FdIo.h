@@ -8,7 +8,7 @@
 
 // Writes every byte; false with errno set when a write fails (a write that
 // makes no progress counts as EIO).
-inline bool WriteAll(int fd, const void *data, std::size_t length)
+inline bool writeAll(int fd, const void *data, std::size_t length)
 {
     const char *p = static_cast<const char *>(data);
     while (length > 0) {
@@ -28,7 +28,7 @@ inline bool WriteAll(int fd, const void *data, std::size_t length)
 
 // One read, retried when interrupted: the byte count, 0 at the end, -1 with
 // errno set on failure.
-inline ssize_t ReadSome(int fd, void *buffer, std::size_t length)
+inline ssize_t readSome(int fd, void *buffer, std::size_t length)
 {
     for (;;) {
         const ssize_t n = ::read(fd, buffer, length);

@@ -16,7 +16,7 @@ inline constexpr const char kOriginAttribute[] = "user.xdg.origin.url";
 
 // "file://" and the absolute path, every byte other than the URL's
 // unreserved characters and "/" written as %XX.
-inline std::string FileUrlOf(const std::string &absolutePath)
+inline std::string fileUrlOf(const std::string &absolutePath)
 {
     static constexpr char hex[] = "0123456789ABCDEF";
     std::string url = "file://";
@@ -35,19 +35,19 @@ inline std::string FileUrlOf(const std::string &absolutePath)
 }
 
 // The origin URL of the file at path; empty when the path does not resolve.
-inline std::string OriginUrlOf(const char *path)
+inline std::string originUrlOf(const char *path)
 {
     char *resolved = ::realpath(path, nullptr);
     if (!resolved)
         return std::string();
-    std::string url = FileUrlOf(resolved);
+    std::string url = fileUrlOf(resolved);
     std::free(resolved);
     return url;
 }
 
 // The origin recorded on the file at path (the path itself, not a link's
 // target); empty when there is none or it cannot be read.
-inline std::string RecordedOrigin(const char *path)
+inline std::string recordedOrigin(const char *path)
 {
     char value[PATH_MAX * 3 + 16];
     const ssize_t n = ::lgetxattr(path, kOriginAttribute, value, sizeof value);

@@ -207,13 +207,13 @@ private:
         };
         if (!taken(nameOf(output)) && !(id && (m_sources.count(*id) || m_writtenFiles.count(*id))))
             return output;
-        const std::string origin = OriginUrlOf(source.c_str());
+        const std::string origin = originUrlOf(source.c_str());
         // A regular file (not a link) whose record says it was drawn from
         // this row's source, and that is neither a source nor a PNG of this
         // run.
         auto isOwnEarlierOutput = [&](const std::string &path, const struct stat &st) {
             const FileId file{st.st_dev, st.st_ino};
-            return S_ISREG(st.st_mode) && !origin.empty() && RecordedOrigin(path.c_str()) == origin
+            return S_ISREG(st.st_mode) && !origin.empty() && recordedOrigin(path.c_str()) == origin
                    && !m_sources.count(file) && !m_writtenFiles.count(file);
         };
         for (int n = 2;; ++n) {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <sched.h>
 
-inline int ProcessorsAvailable()
+inline int processorsAvailable()
 {
     cpu_set_t set;
     CPU_ZERO(&set);

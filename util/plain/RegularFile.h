@@ -19,7 +19,7 @@
 // The descriptor of a regular file opened for reading (non-blocking), its
 // status filled in; an invalid descriptor with errno set otherwise (EINVAL:
 // not a regular file; EISDIR: a folder).
-inline UniqueFd OpenRegularFile(const char *path, struct stat &status, int extraFlags = 0)
+inline UniqueFd openRegularFile(const char *path, struct stat &status, int extraFlags = 0)
 {
     UniqueFd fd(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | extraFlags));
     if (!fd)
@@ -37,10 +37,10 @@ inline UniqueFd OpenRegularFile(const char *path, struct stat &status, int extra
 // errno value (EINVAL: not a regular file; EFBIG: larger than limit; EAGAIN:
 // a file whose read would wait, as /proc/kmsg does). A file
 // that turns out shorter than its status said gives what is there.
-inline int ReadRegularFile(const char *path, std::size_t limit, std::string &text, int extraFlags = 0)
+inline int readRegularFile(const char *path, std::size_t limit, std::string &text, int extraFlags = 0)
 {
     struct stat st;
-    const UniqueFd fd = OpenRegularFile(path, st, extraFlags);
+    const UniqueFd fd = openRegularFile(path, st, extraFlags);
     if (!fd)
         return errno;
     if (std::size_t(st.st_size) > limit)
@@ -48,7 +48,7 @@ inline int ReadRegularFile(const char *path, std::size_t limit, std::string &tex
     std::string out(std::size_t(st.st_size), '\0');
     std::size_t got = 0;
     while (got < out.size()) {
-        const ssize_t n = ReadSome(fd.get(), out.data() + got, out.size() - got);
+        const ssize_t n = readSome(fd.get(), out.data() + got, out.size() - got);
         if (n < 0)
             return errno;
         if (n == 0)
