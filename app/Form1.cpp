@@ -331,8 +331,8 @@ void Form1::ListView1_ItemClick()
 {
     // The drag pointer is read from disk at every row click; without the file
     // the reorder works all the same.
-    if (const std::optional<QCursor> drag = loadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico"),
-                                                           ListView1->devicePixelRatioF()))
+    if (const std::optional<QCursor> drag =
+            loadCursorFile(m_environment.programFolder + QStringLiteral("/drag.ico"), ListView1->devicePixelRatioF()))
         ListView1->viewport()->setCursor(*drag);
 }
 

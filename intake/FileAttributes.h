@@ -34,7 +34,10 @@ struct EntryStatus {
 
     // What the entry is for its users: the target of a link that resolves.
     const struct stat &effective() const { return isLink && targetExists ? target : own; }
-    int attributeWord(const QString &name) const { return attributeWordOf(name, own, targetExists ? &target : nullptr); }
+    int attributeWord(const QString &name) const
+    {
+        return attributeWordOf(name, own, targetExists ? &target : nullptr);
+    }
 };
 
 // Reads an entry's status, relative to a folder's descriptor (AT_FDCWD for a

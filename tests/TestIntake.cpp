@@ -126,7 +126,7 @@ void TestIntake::addAllEveryFileWithItsFilters()
     QTest::mouseClick(ui(f).PushButton4, Qt::LeftButton);
     // Skipped: "~notes.txt" (leading ~) and ".dotfile.txt" (hidden and archive, 34).
     QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/.readonly.txt", t() + "/image.png", t() + "/notes~.txt",
-                                   t() + "/deeper/more/README"}));
+                                                t() + "/deeper/more/README"}));
 }
 
 void TestIntake::cancellingThePickerKeepsTheExtension()
@@ -177,7 +177,8 @@ void TestIntake::dropFolderWithFilters()
     auto *data = new QMimeData;
     data->setUrls({QUrl::fromLocalFile(t() + "/drop"), QUrl::fromLocalFile(file)});
     drop(f, data);
-    QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
+    QCOMPARE(rowsOf(f.fileList()),
+             QStringList({t() + "/drop/x.txt", t() + "/drop/y.png", t() + "/drop/sub/v.txt", file}));
     delete data;
 }
 
@@ -216,7 +217,7 @@ void TestIntake::commandLineListsAsADrop()
     Form1 &f = fx.start();
     f.ListView1_OLEDragDrop(line.paths);
     QCOMPARE(rowsOf(f.fileList()), QStringList({t() + "/rel.txt", t() + "/dir/a.txt", t() + "/dir/sub/b.txt",
-                                              t() + "/with space.txt", t() + "/" + odd}));
+                                                t() + "/with space.txt", t() + "/" + odd}));
     // A drop of the same names lists the same rows.
     WindowFixture other;
     Form1 &g = other.start();
@@ -258,7 +259,8 @@ void TestIntake::commandLineTextOnly()
     QVERIFY2(err.isEmpty() ? line.standardError.isEmpty() : line.standardError.startsWith(err),
              qPrintable(line.standardError));
     // The window system's own options are no unknown options.
-    const CommandLine toolkit = readCommandLine({"glyphpress", "-platform", "offscreen", "-style", "fusion", "a.txt"}, "/w");
+    const CommandLine toolkit =
+        readCommandLine({"glyphpress", "-platform", "offscreen", "-style", "fusion", "a.txt"}, "/w");
     QVERIFY(toolkit.openWindow);
     QCOMPARE(toolkit.paths, QStringList({"/w/a.txt"}));
 }

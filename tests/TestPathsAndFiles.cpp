@@ -186,7 +186,8 @@ void TestPathsAndFiles::outputNames()
     QFETCH(QString, besideSource);
     QCOMPARE(outputPathFor(source, SaveTarget::OutputFolder, outputFolder, QString()), inFolder);
     QCOMPARE(outputPathFor(source, SaveTarget::BesideSource, outputFolder, QString()), besideSource);
-    QCOMPARE(outputPathFor(source, SaveTarget::Unchosen, outputFolder, QStringLiteral("/prev.png")), QStringLiteral("/prev.png"));
+    QCOMPARE(outputPathFor(source, SaveTarget::Unchosen, outputFolder, QStringLiteral("/prev.png")),
+             QStringLiteral("/prev.png"));
 }
 
 void TestPathsAndFiles::existenceTests()
@@ -287,7 +288,8 @@ void TestPathsAndFiles::temporaryFolderCandidates()
     qputenv("TMPDIR", "/var/tmp");
     qputenv("XDG_RUNTIME_DIR", "/run/user/1000");
     qputenv("HOME", "/home/someone");
-    QCOMPARE(tempFolderCandidates(), QStringList({"/var/tmp", "/tmp", "/run/user/1000", "/home/someone/.cache/glyphpress"}));
+    QCOMPARE(tempFolderCandidates(),
+             QStringList({"/var/tmp", "/tmp", "/run/user/1000", "/home/someone/.cache/glyphpress"}));
     qputenv("TEMP", "/scratch");
     qunsetenv("TMPDIR");
     qunsetenv("XDG_RUNTIME_DIR");

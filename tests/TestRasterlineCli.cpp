@@ -156,7 +156,8 @@ private:
 TestRasterlineCli::Result TestRasterlineCli::run(const QStringList &args, bool asOther)
 {
     if (asOther)
-        return runProcess("setpriv", QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
+        return runProcess("setpriv",
+                          QStringList{"--reuid=65534", "--regid=65534", "--clear-groups", RASTERLINE_PATH} + args);
     return runProcess(RASTERLINE_PATH, args);
 }
 
