@@ -21,6 +21,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using glyphpress::UniqueFd;
+using glyphpress::readSome;
+using glyphpress::originUrlOf;
+using glyphpress::openRegularFile;
+
 namespace rasterline {
 
 std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes)

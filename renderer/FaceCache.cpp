@@ -13,6 +13,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using glyphpress::UniqueFd;
+using glyphpress::writeAll;
+using glyphpress::currentFolder;
+using glyphpress::readRegularFile;
+
 namespace rasterline {
 
 namespace {

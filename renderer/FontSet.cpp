@@ -15,6 +15,9 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
+using glyphpress::UniqueFd;
+using glyphpress::openRegularFile;
+
 namespace rasterline {
 
 namespace {

@@ -8,6 +8,9 @@
 #include <cstdlib>
 #include <regex>
 
+using glyphpress::currentFolder;
+using glyphpress::readRegularFile;
+
 namespace rasterline {
 
 namespace {

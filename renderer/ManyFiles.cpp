@@ -26,9 +26,14 @@
 #include <unistd.h>
 #include <utility>
 
-namespace rasterline {
-
+using glyphpress::writeAll;
+using glyphpress::readSome;
+using glyphpress::processorsAvailable;
+using glyphpress::RemoveOnSignal;
 using glyphpress::OutputNaming;
+using glyphpress::utf8SequenceLength;
+
+namespace rasterline {
 
 namespace {
 
@@ -135,7 +140,7 @@ std::string foldCase(const std::string &name)
     const auto *p = reinterpret_cast<const unsigned char *>(name.data());
     std::size_t left = name.size();
     while (left > 0) {
-        const std::size_t n = utf8::sequenceLength(p, left);
+        const std::size_t n = utf8SequenceLength(p, left);
         if (n <= 1) {
             folded += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
             ++p;

@@ -18,6 +18,12 @@
 #include <unistd.h>
 #include <utility>
 
+using glyphpress::UniqueFd;
+using glyphpress::writeAll;
+using glyphpress::readSome;
+using glyphpress::kOriginAttribute;
+using glyphpress::RemoveOnSignal;
+
 namespace rasterline {
 
 namespace {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+
 namespace rasterline {
 
 // The output PNG. It is written whole under a temporary name first, so a
@@ -51,7 +52,7 @@ private:
     std::string m_origin;
     std::string m_temp;     // the name beside the target; empty in copy mode
     bool m_copy = false;    // the temporary file is anonymous and copied into the target
-    UniqueFd m_fd;
+    glyphpress::UniqueFd m_fd;
 };
 
 } // namespace rasterline

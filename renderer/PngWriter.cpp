@@ -14,6 +14,7 @@
 #include <system_error>
 #include <unistd.h>
 
+
 namespace rasterline {
 
 namespace {
@@ -91,7 +92,7 @@ void PngWriter::stopWorkers()
 
 bool PngWriter::writeAll(const void *data, std::size_t length)
 {
-    if (!m_failed && !::writeAll(m_fd, data, length)) {
+    if (!m_failed && !glyphpress::writeAll(m_fd, data, length)) {
         m_errno = errno;
         m_failed = true;
     }

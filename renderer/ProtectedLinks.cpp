@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using glyphpress::currentFolder;
+
 namespace rasterline {
 
 namespace {

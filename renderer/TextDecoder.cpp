@@ -5,6 +5,10 @@
 #include <cstdint>
 #include <cstring>
 
+using glyphpress::Utf8Lead;
+using glyphpress::utf8LeadOf;
+using glyphpress::utf8SequenceLength;
+
 namespace rasterline {
 
 namespace {
@@ -26,7 +30,7 @@ std::size_t validUtf8Prefix(const unsigned char *begin, const unsigned char *end
         }
         if (p >= end)
             break;
-        const std::size_t n = utf8::sequenceLength(p, static_cast<std::size_t>(end - p));
+        const std::size_t n = utf8SequenceLength(p, static_cast<std::size_t>(end - p));
         if (n == 0)
             break;
         p += n;
@@ -44,7 +48,7 @@ void repairUtf8(const unsigned char *p, const unsigned char *end, std::string &o
         if (p >= end)
             break;
         // p starts an ill-formed sequence: consume its maximal subpart.
-        const utf8::Lead lead = utf8::leadOf(*p++);
+        const Utf8Lead lead = utf8LeadOf(*p++);
         for (int i = 0; i < lead.trailing && p < end; ++i) {
             const unsigned b = *p;
             if (i == 0 ? (b < lead.lo || b > lead.hi) : ((b & 0xC0) != 0x80))

@@ -19,7 +19,7 @@ QString decodePath(const QByteArray &bytes)
     while (i < size) {
         qsizetype j = i;
         while (j < size) {
-            const auto n = static_cast<qsizetype>(utf8::sequenceLength(p + j, static_cast<std::size_t>(size - j)));
+            const auto n = static_cast<qsizetype>(utf8SequenceLength(p + j, static_cast<std::size_t>(size - j)));
             if (n == 0)
                 break;
             j += n;

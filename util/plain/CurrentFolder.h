@@ -8,6 +8,8 @@
 #include <string>
 #include <unistd.h>
 
+namespace glyphpress {
+
 // The working folder as the kernel names it; none (errno set) when it cannot
 // be read, for example because it was removed.
 inline std::optional<std::string> currentFolder()
@@ -17,3 +19,5 @@ inline std::optional<std::string> currentFolder()
         return std::nullopt;
     return std::string(folder.get());
 }
+
+} // namespace glyphpress

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <unistd.h>
 
+namespace glyphpress {
+
 // Writes every byte; false with errno set when a write fails (a write that
 // makes no progress counts as EIO).
 inline bool writeAll(int fd, const void *data, std::size_t length)
@@ -36,3 +38,5 @@ inline ssize_t readSome(int fd, void *buffer, std::size_t length)
             return n;
     }
 }
+
+} // namespace glyphpress

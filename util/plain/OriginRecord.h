@@ -12,6 +12,8 @@
 #include <string>
 #include <sys/xattr.h>
 
+namespace glyphpress {
+
 inline constexpr const char kOriginAttribute[] = "user.xdg.origin.url";
 
 // "file://" and the absolute path, every byte other than the URL's
@@ -53,3 +55,5 @@ inline std::string recordedOrigin(const char *path)
     const ssize_t n = ::lgetxattr(path, kOriginAttribute, value, sizeof value);
     return n > 0 ? std::string(value, std::size_t(n)) : std::string();
 }
+
+} // namespace glyphpress

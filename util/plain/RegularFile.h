@@ -16,6 +16,8 @@
 #include <utility>
 #include <sys/stat.h>
 
+namespace glyphpress {
+
 // The descriptor of a regular file opened for reading (non-blocking), its
 // status filled in; an invalid descriptor with errno set otherwise (EINVAL:
 // not a regular file; EISDIR: a folder).
@@ -59,3 +61,5 @@ inline int readRegularFile(const char *path, std::size_t limit, std::string &tex
     text = std::move(out);
     return 0;
 }
+
+} // namespace glyphpress

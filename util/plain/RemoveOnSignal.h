@@ -15,6 +15,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+namespace glyphpress {
+
 class RemoveOnSignal {
 public:
     // Every signal that can be caught and whose default action ends the
@@ -312,3 +314,5 @@ private:
     inline static volatile std::sig_atomic_t s_armed = 0;
     inline static volatile pid_t s_children[kMaxChildren] = {};
 };
+
+} // namespace glyphpress

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace glyphpress {
+
 class UniqueFd {
 public:
     UniqueFd() = default;
@@ -42,3 +44,5 @@ public:
 private:
     int m_fd = -1;
 };
+
+} // namespace glyphpress

@@ -4,17 +4,17 @@
 // by the converter's text decoding and the program's file names.
 #include <cstddef>
 
-namespace utf8 {
+namespace glyphpress {
 
 // What a lead byte allows: how many continuation bytes follow, and the range
 // of the first of them. trailing is -1 for a byte that cannot start a sequence.
-struct Lead {
+struct Utf8Lead {
     int trailing;
     unsigned char lo;
     unsigned char hi;
 };
 
-inline Lead leadOf(unsigned char c)
+inline Utf8Lead utf8LeadOf(unsigned char c)
 {
     if (c < 0x80)
         return {0, 0x80, 0xBF};
@@ -29,9 +29,9 @@ inline Lead leadOf(unsigned char c)
 
 // Length (1 to 4) of the well-formed sequence at p, or 0 when the bytes there
 // are ill-formed or cut short by the end.
-inline std::size_t sequenceLength(const unsigned char *p, std::size_t left)
+inline std::size_t utf8SequenceLength(const unsigned char *p, std::size_t left)
 {
-    const Lead lead = leadOf(p[0]);
+    const Utf8Lead lead = utf8LeadOf(p[0]);
     if (lead.trailing < 0 || left <= static_cast<std::size_t>(lead.trailing))
         return lead.trailing == 0 && left > 0 ? 1 : 0;
     if (lead.trailing == 0)
@@ -44,4 +44,4 @@ inline std::size_t sequenceLength(const unsigned char *p, std::size_t left)
     return static_cast<std::size_t>(lead.trailing) + 1;
 }
 
-} // namespace utf8
+} // namespace glyphpress
