@@ -21,10 +21,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using glyphpress::UniqueFd;
-using glyphpress::readSome;
-using glyphpress::originUrlOf;
 using glyphpress::openRegularFile;
+using glyphpress::originUrlOf;
+using glyphpress::readSome;
+using glyphpress::UniqueFd;
 
 namespace rasterline {
 

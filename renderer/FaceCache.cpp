@@ -13,10 +13,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-using glyphpress::UniqueFd;
-using glyphpress::writeAll;
 using glyphpress::currentFolder;
 using glyphpress::readRegularFile;
+using glyphpress::UniqueFd;
+using glyphpress::writeAll;
 
 namespace rasterline {
 

@@ -15,8 +15,8 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 
-using glyphpress::UniqueFd;
 using glyphpress::openRegularFile;
+using glyphpress::UniqueFd;
 
 namespace rasterline {
 

@@ -26,12 +26,12 @@
 #include <unistd.h>
 #include <utility>
 
-using glyphpress::writeAll;
-using glyphpress::readSome;
-using glyphpress::processorsAvailable;
-using glyphpress::RemoveOnSignal;
 using glyphpress::OutputNaming;
+using glyphpress::processorsAvailable;
+using glyphpress::readSome;
+using glyphpress::RemoveOnSignal;
 using glyphpress::utf8SequenceLength;
+using glyphpress::writeAll;
 
 namespace rasterline {
 

@@ -18,11 +18,11 @@
 #include <unistd.h>
 #include <utility>
 
+using glyphpress::kOriginAttribute;
+using glyphpress::readSome;
+using glyphpress::RemoveOnSignal;
 using glyphpress::UniqueFd;
 using glyphpress::writeAll;
-using glyphpress::readSome;
-using glyphpress::kOriginAttribute;
-using glyphpress::RemoveOnSignal;
 
 namespace rasterline {
 

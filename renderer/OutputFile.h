@@ -6,7 +6,6 @@
 #include <optional>
 #include <string>
 
-
 namespace rasterline {
 
 // The output PNG. It is written whole under a temporary name first, so a

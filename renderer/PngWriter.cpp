@@ -14,7 +14,6 @@
 #include <system_error>
 #include <unistd.h>
 
-
 namespace rasterline {
 
 namespace {

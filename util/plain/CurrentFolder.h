@@ -20,4 +20,4 @@ inline std::optional<std::string> currentFolder()
     return std::string(folder.get());
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -39,4 +39,4 @@ inline ssize_t readSome(int fd, void *buffer, std::size_t length)
     }
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

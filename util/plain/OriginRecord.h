@@ -56,4 +56,4 @@ inline std::string recordedOrigin(const char *path)
     return n > 0 ? std::string(value, std::size_t(n)) : std::string();
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -15,4 +15,4 @@ inline int processorsAvailable()
     return ::sched_getaffinity(0, sizeof set, &set) == 0 ? std::max(1, CPU_COUNT(&set)) : 1;
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

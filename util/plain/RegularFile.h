@@ -62,4 +62,4 @@ inline int readRegularFile(const char *path, std::size_t limit, std::string &tex
     return 0;
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

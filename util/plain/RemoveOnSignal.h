@@ -315,4 +315,4 @@ private:
     inline static volatile pid_t s_children[kMaxChildren] = {};
 };
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -44,4 +44,4 @@ inline std::size_t utf8SequenceLength(const unsigned char *p, std::size_t left)
     return static_cast<std::size_t>(lead.trailing) + 1;
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress
