@@ -20,7 +20,7 @@ constexpr quint16 kCursorType = 2;
 std::optional<QCursor> loadCursorFile(const QString &path, qreal devicePixelRatio)
 {
     QByteArray bytes;
-    if (readSmallRegularFile(path, 1 << 20, bytes) != 0)
+    if (readSmallRegularFile(path, 1 << 20, bytes))
         return std::nullopt;
     if (bytes.size() < kDirectorySize + kEntrySize)
         return std::nullopt;

@@ -78,10 +78,9 @@ void applySkin(QWidget *window, const QString &skinFile)
     // A skin larger than any style sheet is reported as what it is, not as
     // a file that is missing.
     if (QFileInfo(skinFile).size() > kMaxSkinBytes)
-        raise(errorNumberFromErrno(EFBIG));
+        raiseErrno(EFBIG);
     QByteArray bytes;
-    if (const qint32 error = readSmallRegularFile(skinFile, kMaxSkinBytes, bytes))
-        raise(error);
+    raiseIfError(readSmallRegularFile(skinFile, kMaxSkinBytes, bytes));
     const QString sheet = QString::fromUtf8(bytes);
     // The skin component's option flags and its properties 5 and 10 have no
     // counterpart in a style sheet: nothing to set for them here.

@@ -36,7 +36,7 @@ constexpr char kParentVariable[] = "RASTERLINE_PARENT_PID=";
 RunResult notStarted(int err)
 {
     RunResult result;
-    result.errorNumber = errorNumberFromErrno(err);
+    result.startError = errorFromErrno(err);
     return result;
 }
 

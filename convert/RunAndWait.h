@@ -1,5 +1,6 @@
 #pragma once
 
+#include "util/AppError.h"
 #include "util/plain/StopRequest.h"
 
 #include <QByteArrayList>
@@ -44,10 +45,10 @@ struct RunRequest {
 
 // How a run ended.
 struct RunResult {
-    // Whether the program was started; when not, the error number (53 when
-    // the program file does not exist, 70 when it cannot be executed).
+    // Whether the program was started; when not, why (53 when the program
+    // file does not exist, 70 when it cannot be executed).
     bool started = false;
-    qint32 errorNumber = 0;
+    OptionalError startError;
     // The program's exit status; 128 plus the signal's number when a signal
     // ended it.
     int exitStatus = 0;

@@ -39,8 +39,7 @@ OptionalError statEntry(int dirFd, const char *name, EntryStatus &status)
 int getAttributes(const QString &path)
 {
     EntryStatus status;
-    if (const OptionalError error = statEntry(AT_FDCWD, encodePath(path).constData(), status))
-        throw ErrorRaised(*error);
+    raiseIfError(statEntry(AT_FDCWD, encodePath(path).constData(), status));
     return status.attributeWord(GetFileName(withoutTrailingSlash(path)));
 }
 

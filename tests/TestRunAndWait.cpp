@@ -86,7 +86,8 @@ void TestRunAndWait::programThatCannotStart()
     const RunResult r = RunAndWait(
         {.program = program, .bar = &bar, .caption = "cap", .value = 25, .count = 4, .timing = WaitTiming{10000}});
     QVERIFY(!r.started);
-    QCOMPARE(r.errorNumber, expected);
+    QVERIFY(r.startError);
+    QCOMPARE(r.startError->number, expected);
     QVERIFY(t.elapsed() < 5000);
     QVERIFY(bar.texts.isEmpty() && bar.values.isEmpty());
 }

@@ -29,22 +29,22 @@ AppError AppError::fromNumber(qint32 number)
     }
 }
 
-qint32 errorNumberFromErrno(int err)
+AppError errorFromErrno(int err)
 {
     switch (err) {
     case ENOENT:
-        return ErrFileNotFound;
+        return AppError::fromNumber(ErrFileNotFound);
     case EACCES:
     case EPERM:
     case EROFS:
     case ENOEXEC:
-        return ErrPermissionDenied;
+        return AppError::fromNumber(ErrPermissionDenied);
     case ENOTDIR:
     case ENAMETOOLONG:
     case ELOOP:
-        return ErrPathNotFound;
+        return AppError::fromNumber(ErrPathNotFound);
     default:
-        return ErrSystemBase + err;
+        return AppError::fromNumber(ErrSystemBase + err);
     }
 }
 

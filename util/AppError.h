@@ -28,11 +28,6 @@ struct AppError {
     static AppError fromNumber(qint32 number);
 };
 
-// The one mapping from an errno to the numbers above: a missing file,
-// permission, a missing or unusable path; any other errno becomes
-// ErrSystemBase plus the errno, described by the system's own text.
-qint32 errorNumberFromErrno(int err);
-
 // Raised by operations whose errors reach the calling command, and caught by
 // that command's ErrorTrap.
 class ErrorRaised : public std::exception {
@@ -49,10 +44,10 @@ private:
 // nothing when it succeeded, else the error a report would show.
 using OptionalError = std::optional<AppError>;
 
-inline OptionalError errorFromErrno(int err)
-{
-    return AppError::fromNumber(errorNumberFromErrno(err));
-}
+// The one mapping from an errno to the numbers above: a missing file,
+// permission, a missing or unusable path; any other errno becomes
+// ErrSystemBase plus the errno, described by the system's own text.
+AppError errorFromErrno(int err);
 
 // Runs an action whose raised error is deliberately dropped, where the
 // caller's contract says a failure changes nothing.
@@ -66,6 +61,14 @@ void ignoringErrors(F &&action)
     }
 }
 
+// Where a command meets a helper's returned error: raised, for the
+// command's ErrorTrap to report; nothing when there is none.
+inline void raiseIfError(const OptionalError &error)
+{
+    if (error)
+        throw ErrorRaised(*error);
+}
+
 [[noreturn]] inline void raise(qint32 number)
 {
     throw ErrorRaised(AppError::fromNumber(number));
@@ -73,7 +76,7 @@ void ignoringErrors(F &&action)
 
 [[noreturn]] inline void raiseErrno(int err)
 {
-    raise(errorNumberFromErrno(err));
+    throw ErrorRaised(errorFromErrno(err));
 }
 
 } // namespace glyphpress

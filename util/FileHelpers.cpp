@@ -82,13 +82,14 @@ bool isSpecialFile(const QString &path)
            && !S_ISDIR(st.st_mode);
 }
 
-qint32 readSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
+OptionalError readSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes)
 {
     std::string text;
     if (const int err = readRegularFile(native(path).constData(), std::size_t(limit), text))
-        return err == EINVAL || err == EISDIR || err == EFBIG ? qint32(ErrFileNotFound) : errorNumberFromErrno(err);
+        return err == EINVAL || err == EISDIR || err == EFBIG ? AppError::fromNumber(ErrFileNotFound)
+                                                              : errorFromErrno(err);
     bytes = QByteArray(text.data(), qsizetype(text.size()));
-    return 0;
+    return std::nullopt;
 }
 
 bool PathExists(const QString &path)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/AppError.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -28,7 +30,7 @@ bool isSpecialFile(const QString &path);
 // may have replaced by a FIFO or a device: opened without blocking, read
 // only when it is a regular file. 0, or the error number (file not found
 // (53) for anything that is not a regular file or is larger than limit).
-qint32 readSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes);
+OptionalError readSmallRegularFile(const QString &path, qint64 limit, QByteArray &bytes);
 // Writes the bytes to a new file; an existing file is left as it is. Yields
 // to the window's events first. Raises the write's errors.
 void WriteBytesToFile(const QByteArray &bytes, const QString &path);

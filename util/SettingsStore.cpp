@@ -216,7 +216,7 @@ void SettingsStore::mergeStoredValues()
     if (!state.isEmpty() && state == m_knownState)
         return;
     QByteArray text;
-    if (readSmallRegularFile(m_fileName, kMaxSettingsBytes, text) != 0)
+    if (readSmallRegularFile(m_fileName, kMaxSettingsBytes, text))
         return;
     m_knownState = state;
     const QHash<QString, QVariant> stored = parseSettings(text);
