@@ -147,13 +147,8 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
     // protected-symlinks rule would not.
     const bool isLink = ::lstat(target.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
     std::string resolved;
-    if (const int err = resolveProtectedLinks(target, resolved)) {
-        if (err == EACCES)
-            return notWritable("the output path is a link another user made in a shared folder", err);
-        if (isLink)
-            return notWritable("the output path is a link that leads to no file", err);
-        return notWritable("cannot create the output file", err);
-    }
+    if (std::optional<Failure> failure = resolveProtectedLinks(target, resolved))
+        return failure;
     if (isLink && ::lstat(resolved.c_str(), &st) != 0)
         return notWritable("the output path is a link that leads to no file", errno);
     target = resolved;

@@ -43,7 +43,10 @@ bool mayFollow(const struct stat &link, const std::string &folder)
 
 } // namespace
 
-int resolveProtectedLinks(const std::string &path, std::string &resolved)
+namespace {
+
+// The resolution itself: 0, or the errno that stopped it.
+int resolveLinks(const std::string &path, std::string &resolved)
 {
     std::string done;  // resolved so far: absolute, no links, no trailing '/'
     if (path.empty() || path[0] != '/') {
@@ -98,6 +101,22 @@ int resolveProtectedLinks(const std::string &path, std::string &resolved)
     }
     resolved = done.empty() ? "/" : done;
     return 0;
+}
+
+} // namespace
+
+std::optional<Failure> resolveProtectedLinks(const std::string &path, std::string &resolved)
+{
+    const int err = resolveLinks(path, resolved);
+    if (err == 0)
+        return std::nullopt;
+    if (err == EACCES)
+        return Failure{ExitStatus::OutputNotWritable, "the output path is a link another user made in a shared folder",
+                       err};
+    struct stat st;
+    const bool isLink = ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+    return Failure{ExitStatus::OutputNotWritable,
+                   isLink ? "the output path is a link that leads to no file" : "cannot create the output file", err};
 }
 
 } // namespace rasterline
