@@ -103,7 +103,7 @@ int resolveLinks(const std::string &path, std::string &resolved)
     return 0;
 }
 
-} // namespace
+}  // namespace
 
 std::optional<Failure> resolveProtectedLinks(const std::string &path, std::string &resolved)
 {
