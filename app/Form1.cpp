@@ -3,6 +3,8 @@
 #include "app/CursorFile.h"
 #include "app/DesktopLinks.h"
 #include "app/DesktopProgress.h"
+#include "app/PreferencesDialog.h"
+#include "convert/ConverterFile.h"
 #include "app/FileList.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgressBar.h"
@@ -232,6 +234,9 @@ void Form1::connectHandlers()
     auto *escape = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     escape->setContext(Qt::WindowShortcut);
     connect(escape, &QShortcut::activated, this, &Form1::Form_Escape);
+    auto *preferences = new QShortcut(QKeySequence(QStringLiteral("Ctrl+,")), this);
+    preferences->setContext(Qt::WindowShortcut);
+    connect(preferences, &QShortcut::activated, this, &Form1::showPreferences);
 }
 
 void Form1::Form_Load()
@@ -287,14 +292,53 @@ void Form1::ListView1_RemoveRequested()
     m_files->removeSelectedRow();  // rows but none selected: nothing to remove
 }
 
+void Form1::showPreferences()
+{
+    if (PreferencesDialog *open = findChild<PreferencesDialog *>()) {
+        open->raise();
+        open->activateWindow();
+        return;
+    }
+    std::function<QString()> converter = m_previewConverter;
+    if (!converter) {
+        converter = [this] {
+            if (!m_previewConverterFile) {
+                m_previewConverterFile = std::make_unique<ConverterFile>();
+                ignoringErrors([&] { m_previewConverterFile->write(embeddedConverter()); });
+            }
+            return m_previewConverterFile->path();
+        };
+    }
+    const QList<QTreeWidgetItem *> selected = ListView1->selectedItems();
+    auto *dialog = new PreferencesDialog(m_prompts, m_settings, converter,
+                                         selected.isEmpty() ? QString() : selected.first()->text(0), this);
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    connect(dialog, &QObject::destroyed, this, [this] {
+        if (m_previewConverterFile) {
+            m_previewConverterFile->discard();
+            m_previewConverterFile.reset();
+        }
+    });
+    dialog->open();
+}
+
 void Form1::ListView1_ContextMenu(int position, QPoint globalPosition)
 {
-    if (position == 0)
-        return;  // the list's empty part has no entries yet
     auto *menu = new QMenu(ListView1);
     menu->setObjectName(QStringLiteral("RowMenu"));
-    menu->setAccessibleName(QStringLiteral("Row"));
+    menu->setAccessibleName(position ? QStringLiteral("Row") : QStringLiteral("List"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->setToolTipsVisible(true);
+    auto preferences = [&] {
+        QAction *action = menu->addAction(QStringLiteral("Preferences..."), this, &Form1::showPreferences);
+        action->setShortcut(QKeySequence(QStringLiteral("Ctrl+,")));
+        action->setToolTip(QStringLiteral("Face, size, colours and margin of the PNGs"));
+    };
+    if (position == 0) {  // the list's empty part
+        preferences();
+        menu->popup(globalPosition);
+        return;
+    }
     const QString png = m_files->resultOf(position);
     if (!png.isEmpty()) {
         QAction *open = menu->addAction(QStringLiteral("Open PNG"), this, [this, png] { m_links->openFile(png); });
@@ -313,7 +357,8 @@ void Form1::ListView1_ContextMenu(int position, QPoint globalPosition)
         }
     });
     remove->setEnabled(!m_pointer.isBusy());
-    menu->setToolTipsVisible(true);
+    menu->addSeparator();
+    preferences();
     menu->popup(globalPosition);
 }
 

@@ -20,6 +20,7 @@ class QTreeWidget;
 namespace glyphpress {
 
 class BatchDriver;
+class ConverterFile;
 class DesktopLinks;
 class DesktopProgress;
 class FileList;
@@ -70,6 +71,12 @@ public:
     BatchDriver &batch() { return *m_batch; }
     // How results go to the desktop; a test may put a stand-in.
     void setDesktopLinks(DesktopLinks *links) { m_links = links; }
+    // "Glyphpress Preferences" (Ctrl+, or the list's context menu): opened
+    // window-modal, without waiting for it. The preview's converter is the
+    // embedded one, written out while the dialog is open, unless a test
+    // sets another program.
+    void showPreferences();
+    void setPreviewConverter(std::function<QString()> program) { m_previewConverter = std::move(program); }
 
     // Handlers.
     // The list's events: a row picked up for the reorder shows the drag
@@ -139,6 +146,8 @@ private:
     std::unique_ptr<BatchDriver> m_batch;
     DesktopLinks *m_links = nullptr;  // the desktop's own unless a test sets one
     DesktopProgress *m_desktopProgress = nullptr;
+    std::function<QString()> m_previewConverter;
+    std::unique_ptr<ConverterFile> m_previewConverterFile;  // while the preferences are open
 };
 
 } // namespace glyphpress

@@ -3,6 +3,7 @@
 #include "util/FileHelpers.h"
 
 #include <QApplication>
+#include <QColorDialog>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
@@ -125,6 +126,13 @@ QString QtPrompts::browseForFolder(QWidget *owner, const QString &prompt, const 
     keepDialogStateOffSpecialFile();
     return QFileDialog::getExistingDirectory(owner, prompt, startFolder,
                                              QFileDialog::ShowDirsOnly | QFileDialog::DontUseNativeDialog);
+}
+
+QString QtPrompts::chooseColour(QWidget *owner, const QString &title, const QString &initial)
+{
+    const ArrowOverDialog arrow;
+    const QColor chosen = QColorDialog::getColor(QColor(initial), owner, title);
+    return chosen.isValid() ? chosen.name(QColor::HexRgb) : QString();
 }
 
 void QtPrompts::openFolder(const QString &path)

@@ -12,6 +12,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     QStringList openFileNames(QWidget *owner, const QString &title, const QString &filter) override;
     QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
+    QString chooseColour(QWidget *owner, const QString &title, const QString &initial) override;
     void openFolder(const QString &path) override;
     void openWebPage(const QString &address) override;
 };

@@ -1,5 +1,6 @@
 #include "convert/BatchDriver.h"
 
+#include "convert/ConverterLook.h"
 #include "convert/FailureReason.h"
 #include "convert/OutputNames.h"
 #include "convert/OutputPath.h"
@@ -90,6 +91,7 @@ struct BatchDriver::Batch {
     ProgramGroup group;
     std::deque<Row> unfinished;  // waiting or running, in list order
     QHash<QString, QString> pngOfSource;  // by Row::sourceKey: the PNG written
+    QStringList options;                  // the converter's, before each row's paths
     int running = 0;
     bool cutShort = false;  // a row's converter was ended by the stop
     // The row the bar shows, and what its long-run caption builds on.
@@ -153,6 +155,15 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     for (int i = 1; i <= n && i <= files.rowCount(); ++i)
         batch.names.addSource(files.rowText(i));
     const int roundMs = 100;
+    // The look chosen in the preferences, the same for every row. A value
+    // that does not parse is reported once, as a type mismatch, and its
+    // standard used.
+    trap.step(118, [&] {
+        const LookReading look = readConverterLook(m_context.settings);
+        batch.options = converterOptions(look.look);
+        if (!look.badKeys.isEmpty())
+            raise(ErrTypeMismatch);
+    });
     int next = 1;  // the next row to prepare
     for (;;) {
         startReady(batch);
@@ -308,7 +319,11 @@ void BatchDriver::startReady(Batch &batch)
         // spaces inside a path never change which files it reads and writes.
         RunResult start;
         const bool stepped = batch.trap.step(162, [&] {
-            RunRequest request{m_converter.path(), {row.source, row.target}};
+            // With options, "--" ends them: a path that starts with "-" stays a path.
+            const QStringList arguments = batch.options.isEmpty()
+                                              ? QStringList{row.source, row.target}
+                                              : batch.options + QStringList{QStringLiteral("--"), row.source, row.target};
+            RunRequest request{m_converter.path(), arguments};
             request.environment = batch.environment;
             start = batch.group.start(request, row.position);
         });

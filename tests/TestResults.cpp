@@ -251,20 +251,20 @@ void TestResults::rowMenuPerRowState()
         menu->close();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     };
-    const QStringList withPng{"Open PNG", "Show in Folder", "Remove from List"};
+    const QStringList withPng{"Open PNG", "Show in Folder", "Remove from List", "Preferences..."};
     for (bool keyboard : {false, true}) {
         auto [menu, entries] = menuOf(1, keyboard);
         QVERIFY(menu);
         QCOMPARE(entries, withPng);
         close(menu);
         std::tie(menu, entries) = menuOf(2, keyboard);
-        QCOMPARE(entries, QStringList{"Remove from List"});
+        QCOMPARE(entries, QStringList({"Remove from List", "Preferences..."}));
         close(menu);
     }
     // While a batch runs, Remove does nothing, as Delete does.
     f.mousePointer().setBusy(true);
     auto [busyMenu, busyEntries] = menuOf(2, false);
-    QCOMPARE(busyEntries, QStringList{"[Remove from List]"});
+    QCOMPARE(busyEntries, QStringList({"[Remove from List]", "Preferences..."}));
     close(busyMenu);
     f.mousePointer().setBusy(false);
 
@@ -278,7 +278,9 @@ void TestResults::rowMenuPerRowState()
     }
     QCOMPARE(links.opened, QStringList({"file:" + png, "show:" + png}));
     auto [menu, entries] = menuOf(2, false);
-    menu->actions().last()->trigger();
+    for (QAction *a : menu->actions())
+        if (a->text() == "Remove from List")
+            a->trigger();
     close(menu);
     QCOMPARE(f.fileList().rowCount(), 1);
     QCOMPARE(f.fileList().rowText(1), m_work->at("in/good.txt"));

@@ -32,7 +32,8 @@ void ReportError(Prompts &prompts, const QString &location, const AppError &erro
 //   Form1.PushButton10_Click       100      example files
 //   Form1.PushButton2_Click        100-188  the batch (convert/BatchDriver.cpp):
 //                                  102-106 and 184-188 the checks and the end,
-//                                  108-120 the set-up, 122-162 each row,
+//                                  108-120 the set-up (118: the look's
+//                                  settings), 122-162 each row,
 //                                  170-182 the closing
 // A drop reuses the walk's rows (116-136) without a report of its own.
 //

@@ -28,6 +28,9 @@ public:
     // A folder picker opened at startFolder (when it exists); the chosen
     // folder, or the empty string on cancel.
     virtual QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) = 0;
+    // A colour picker opened at initial ("#rrggbb"); the chosen colour as
+    // "#rrggbb", or the empty string on cancel.
+    virtual QString chooseColour(QWidget *owner, const QString &title, const QString &initial) = 0;
     // Opens a folder in the desktop's file manager.
     virtual void openFolder(const QString &path) = 0;
     // Opens a web page in the user's browser.

@@ -44,6 +44,14 @@ const SettingDefinition kSettings[] = {
     {SettingKey::LastFolderDot, "LastFolderDot", &empty},
     {SettingKey::Snapshot, "Snapshot", &empty},
     {SettingKey::Converters, "Converters", &empty},
+    {SettingKey::Face, "Face", &empty},
+    {SettingKey::Size, "Size", &empty},
+    {SettingKey::Foreground, "Foreground", &empty},
+    {SettingKey::Background, "Background", &empty},
+    {SettingKey::Margin, "Margin", &empty},
+    {SettingKey::Columns, "Columns", &empty},
+    {SettingKey::Wrap, "Wrap", &empty},
+    {SettingKey::Grey, "Grey", &empty},
 };
 
 QString storedName(SettingKey key)

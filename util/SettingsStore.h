@@ -18,6 +18,16 @@ enum class SettingKey {
     LastFolderDot,  // the folder last chosen with "..." (the output folder's picker)
     Snapshot,       // the scrambled record of the example files found at the first start
     Converters,     // how many converters a batch runs at once; empty or 0: one per processor
+    // The look of the PNGs, in the converter's own option syntax; empty: the
+    // standard look (ConverterLook).
+    Face,        // a family ("DejaVu Sans Mono")
+    Size,        // points ("12")
+    Foreground,  // "#rrggbb"
+    Background,  // "#rrggbb" or "transparent"
+    Margin,      // pixels on every side ("4")
+    Columns,     // lines longer than this many cells are wrapped ("80"); 0: none
+    Wrap,        // "word" or "char"
+    Grey,        // "True": an 8-bit greyscale PNG
 };
 
 // One row of the settings table: the key's name in the store and the value a

@@ -41,6 +41,12 @@ QString ScriptedPrompts::browseForFolder(QWidget *, const QString &prompt, const
     return inputs.isEmpty() ? QString() : inputs.dequeue();
 }
 
+QString ScriptedPrompts::chooseColour(QWidget *, const QString &title, const QString &initial)
+{
+    calls << Call{QStringLiteral("colour"), QString(), title, Buttons::Ok, Icon::None, Answer::Ok, initial};
+    return inputs.isEmpty() ? QString() : inputs.dequeue();
+}
+
 void ScriptedPrompts::openFolder(const QString &path)
 {
     calls << Call{QStringLiteral("openFolder"), path, QString(), Buttons::Ok, Icon::None, Answer::Ok, {}};

@@ -14,7 +14,7 @@
 class ScriptedPrompts : public glyphpress::Prompts {
 public:
     struct Call {
-        QString kind;  // "message", "input", "open", "folder", "openFolder", "openWebPage"
+        QString kind;  // "message", "input", "open", "folder", "colour", "openFolder", "openWebPage"
         QString text;
         QString title;
         Buttons buttons = Buttons::Ok;
@@ -25,7 +25,7 @@ public:
 
     QList<Call> calls;
     QQueue<Answer> answers;         // for message boxes
-    QQueue<QString> inputs;         // for input boxes and folder pickers
+    QQueue<QString> inputs;         // for input boxes, folder pickers and colour pickers
     QQueue<QStringList> openFiles;  // for open dialogs
     // Called when a message box is shown, before it answers (for example to
     // look at the window in the middle of a command).
@@ -38,6 +38,7 @@ public:
     QString inputBox(const QString &prompt, const QString &title, const QString &defaultAnswer) override;
     QStringList openFileNames(QWidget *owner, const QString &title, const QString &filter) override;
     QString browseForFolder(QWidget *owner, const QString &prompt, const QString &startFolder) override;
+    QString chooseColour(QWidget *owner, const QString &title, const QString &initial) override;
     void openFolder(const QString &path) override;
     void openWebPage(const QString &address) override;
 };

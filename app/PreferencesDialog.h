@@ -1,0 +1,86 @@
+#pragma once
+
+#include "convert/ConverterLook.h"
+
+#include <QDialog>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTimer>
+
+#include <functional>
+
+class QCheckBox;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QProcess;
+class QPushButton;
+class QSpinBox;
+
+namespace glyphpress {
+
+class Prompts;
+class SettingsStore;
+
+// "Glyphpress Preferences": the look of the PNGs (face, size, colours,
+// margin, wrapping, greyscale), kept in the settings (ConverterLook), with a
+// live preview drawn by the converter itself. The preview runs the converter
+// as a process of its own and never waits for it: a change while one is
+// drawing ends that one, and a converter that hangs holds up nothing.
+class PreferencesDialog : public QDialog {
+    Q_OBJECT
+
+public:
+    // converterProgram gives the converter to draw the preview with (empty:
+    // none, and no preview); sampleFile is the selected row's file, whose
+    // first lines the preview shows too (empty: none).
+    PreferencesDialog(Prompts &prompts, SettingsStore &settings, std::function<QString()> converterProgram,
+                      const QString &sampleFile, QWidget *parent = nullptr);
+    ~PreferencesDialog() override;
+
+    // The look the controls show, and setting them to one.
+    ConverterLook look() const;
+    void setLook(const ConverterLook &look);
+    // The text the preview draws.
+    QString previewText() const { return m_previewText; }
+
+    void accept() override;
+
+signals:
+    // A preview was drawn (or the converter refused the look: the preview
+    // then says why).
+    void previewShown();
+
+private:
+    void buildControls();
+    void chooseColour(QString &colour, const QString &title);
+    void lookChanged();
+    void startPreview();
+    void showSwatches();
+
+    Prompts &m_prompts;
+    SettingsStore &m_settings;
+    std::function<QString()> m_converterProgram;
+    QString m_previewText;
+    QString m_foreground;
+    QString m_background;
+
+    QComboBox *m_face = nullptr;
+    QDoubleSpinBox *m_size = nullptr;
+    QPushButton *m_foregroundButton = nullptr;
+    QPushButton *m_backgroundButton = nullptr;
+    QCheckBox *m_transparent = nullptr;
+    QSpinBox *m_margin = nullptr;
+    QCheckBox *m_wrap = nullptr;
+    QSpinBox *m_columns = nullptr;
+    QComboBox *m_wrapMode = nullptr;
+    QCheckBox *m_grey = nullptr;
+    QLabel *m_preview = nullptr;
+
+    QTimer m_previewDelay;
+    QTemporaryDir m_previewFolder;
+    QPointer<QProcess> m_drawing;  // the preview being drawn
+    bool m_settingLook = false;
+};
+
+} // namespace glyphpress

@@ -1,0 +1,143 @@
+#include "convert/ConverterLook.h"
+
+#include "util/AppError.h"
+#include "util/SettingsStore.h"
+
+#include <QRegularExpression>
+
+namespace glyphpress {
+
+namespace {
+
+// "#rrggbb", any case; the result in lower case.
+bool parseColour(const QString &text, QString &colour)
+{
+    static const QRegularExpression hex(QStringLiteral("^#[0-9A-Fa-f]{6}$"));
+    if (!hex.match(text).hasMatch())
+        return false;
+    colour = text.toLower();
+    return true;
+}
+
+bool isGrey(const QString &colour)
+{
+    return colour.size() == 7 && colour.mid(1, 2) == colour.mid(3, 2) && colour.mid(3, 2) == colour.mid(5, 2);
+}
+
+// The number as the converter writes it: no trailing zeros ("12", "10.5").
+QString numberText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+} // namespace
+
+bool ConverterLook::greyPossible() const
+{
+    return isGrey(foreground) && (transparent() || isGrey(background));
+}
+
+LookReading readConverterLook(const SettingsStore &settings)
+{
+    LookReading reading;
+    ConverterLook &look = reading.look;
+    auto bad = [&](SettingKey key) { reading.badKeys << QString::fromLatin1(definitionOf(key).name); };
+    auto value = [&](SettingKey key) { return settings.read(key).trimmed(); };
+
+    // A family: printable text without the characters a face description
+    // gives a meaning of its own (a size at its end is read as a size).
+    if (const QString face = value(SettingKey::Face); !face.isEmpty()) {
+        static const QRegularExpression endsInNumber(QStringLiteral("\\s[0-9.]+$"));
+        if (face.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f,]"))) || endsInNumber.match(face).hasMatch())
+            bad(SettingKey::Face);
+        else
+            look.face = face;
+    }
+    if (const QString size = value(SettingKey::Size); !size.isEmpty()) {
+        bool ok = false;
+        const double points = size.toDouble(&ok);
+        if (ok && points > 0 && points <= 1000)
+            look.size = points;
+        else
+            bad(SettingKey::Size);
+    }
+    if (const QString colour = value(SettingKey::Foreground); !colour.isEmpty() && !parseColour(colour, look.foreground))
+        bad(SettingKey::Foreground);
+    if (const QString colour = value(SettingKey::Background); !colour.isEmpty()) {
+        if (colour.compare(QLatin1String("transparent"), Qt::CaseInsensitive) == 0)
+            look.background = QStringLiteral("transparent");
+        else if (!parseColour(colour, look.background))
+            bad(SettingKey::Background);
+    }
+    if (const QString margin = value(SettingKey::Margin); !margin.isEmpty()) {
+        bool ok = false;
+        const int pixels = margin.toInt(&ok);
+        if (ok && pixels >= 0 && pixels <= 1000)
+            look.margin = pixels;
+        else
+            bad(SettingKey::Margin);
+    }
+    if (const QString columns = value(SettingKey::Columns); !columns.isEmpty()) {
+        bool ok = false;
+        const int cells = columns.toInt(&ok);
+        if (ok && cells >= 0 && cells <= 100000)
+            look.columns = cells;
+        else
+            bad(SettingKey::Columns);
+    }
+    if (const QString wrap = value(SettingKey::Wrap); !wrap.isEmpty()) {
+        if (wrap == QLatin1String("word") || wrap == QLatin1String("char"))
+            look.wrapWords = wrap == QLatin1String("word");
+        else
+            bad(SettingKey::Wrap);
+    }
+    if (const QString grey = value(SettingKey::Grey); !grey.isEmpty()) {
+        if (grey.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            look.grey = true;
+        else if (grey.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0)
+            bad(SettingKey::Grey);
+    }
+    return reading;
+}
+
+void writeConverterLook(SettingsStore &settings, const ConverterLook &look)
+{
+    const ConverterLook standard;
+    settings.write(SettingKey::Face, look.face);
+    settings.write(SettingKey::Size, look.size == standard.size ? QString() : numberText(look.size));
+    settings.write(SettingKey::Foreground, look.foreground == standard.foreground ? QString() : look.foreground);
+    settings.write(SettingKey::Background, look.background == standard.background ? QString() : look.background);
+    settings.write(SettingKey::Margin, look.margin == standard.margin ? QString() : QString::number(look.margin));
+    settings.write(SettingKey::Columns, look.columns == 0 ? QString() : QString::number(look.columns));
+    settings.write(SettingKey::Wrap, look.columns == 0 || look.wrapWords ? QString() : QStringLiteral("char"));
+    settings.write(SettingKey::Grey, look.grey ? booleanText(true) : QString());
+}
+
+QStringList converterOptions(const ConverterLook &look)
+{
+    const ConverterLook standard;
+    QStringList options;
+    // --font takes a family and a size together; either alone keeps the
+    // other standard.
+    const bool sized = look.size != standard.size;
+    if (!look.face.isEmpty() || sized) {
+        QString description = look.face;
+        if (sized)
+            description += (description.isEmpty() ? QString() : QStringLiteral(" ")) + numberText(look.size);
+        options << QStringLiteral("--font=") + description;
+    }
+    if (look.foreground != standard.foreground)
+        options << QStringLiteral("--foreground=") + look.foreground;
+    if (look.background != standard.background)
+        options << QStringLiteral("--background=") + look.background;
+    if (look.margin != standard.margin)
+        options << QStringLiteral("--margin=") + QString::number(look.margin);
+    if (look.columns > 0)
+        options << QStringLiteral("--columns=") + QString::number(look.columns)
+                << (look.wrapWords ? QStringLiteral("--wrap=word") : QStringLiteral("--wrap=char"));
+    if (look.grey && look.greyPossible())
+        options << QStringLiteral("--grey");
+    return options;
+}
+
+} // namespace glyphpress
