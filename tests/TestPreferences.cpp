@@ -1,0 +1,329 @@
+// The look of the PNGs: the settings keys to the converter's arguments, the
+// preferences dialog and its preview, and a batch with a look through the
+// real window.
+#include "app/PreferencesDialog.h"
+#include "convert/ConverterLook.h"
+#include "tests/support/Processes.h"
+#include "tests/support/TempTree.h"
+#include "tests/support/WindowFixture.h"
+
+#include <QCheckBox>
+#include <QContextMenuEvent>
+#include <QMenu>
+#include <QTreeWidget>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QtTest>
+
+#include <sys/stat.h>
+
+using namespace glyphpress;
+
+using KeyValues = QList<std::pair<SettingKey, QString>>;
+Q_DECLARE_METATYPE(KeyValues)
+
+class TestPreferences : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void keysToConverterArguments_data();
+    void keysToConverterArguments();
+    void lookSurvivesTheSettings();
+    void dialogControlsWriteTheKeys();
+    void previewFollowsTheChoices();
+    void hangingConverterHoldsUpNothing();
+    void ctrlCommaAndTheMenuOpenTheDialog();
+    void batchDrawsWithTheLook();
+    void badValueReportedOnceAndReplaced();
+
+private:
+    std::unique_ptr<TempTree> m_work;
+    TempTree m_temp;
+};
+
+void TestPreferences::initTestCase()
+{
+    SettingsSandbox::setUp();
+}
+
+void TestPreferences::init()
+{
+    SettingsSandbox::clear();
+    qputenv("TEMP", m_temp.path().toLocal8Bit());
+    m_work = std::make_unique<TempTree>();
+}
+
+void TestPreferences::keysToConverterArguments_data()
+{
+    QTest::addColumn<KeyValues>("values");
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QStringList>("bad");
+    using K = SettingKey;
+    QTest::newRow("standard look: the bare call") << KeyValues{} << QStringList() << QStringList();
+    QTest::newRow("standard values written out") << KeyValues{{K::Size, "10"}, {K::Foreground, "#000000"},
+                                                              {K::Background, "#FFFFFF"}, {K::Grey, "False"}}
+                                                 << QStringList() << QStringList();
+    QTest::newRow("face") << KeyValues{{K::Face, "DejaVu Sans Mono"}} << QStringList{"--font=DejaVu Sans Mono"}
+                          << QStringList();
+    QTest::newRow("size") << KeyValues{{K::Size, "12"}} << QStringList{"--font=12"} << QStringList();
+    QTest::newRow("face and size") << KeyValues{{K::Face, "DejaVu Sans Mono"}, {K::Size, "10.5"}}
+                                   << QStringList{"--font=DejaVu Sans Mono 10.5"} << QStringList();
+    QTest::newRow("colours") << KeyValues{{K::Foreground, "#FF0000"}, {K::Background, "transparent"}}
+                             << QStringList{"--foreground=#ff0000", "--background=transparent"} << QStringList();
+    QTest::newRow("margin") << KeyValues{{K::Margin, "4"}} << QStringList{"--margin=4"} << QStringList();
+    QTest::newRow("margin 0") << KeyValues{{K::Margin, "0"}} << QStringList{"--margin=0"} << QStringList();
+    QTest::newRow("columns: words") << KeyValues{{K::Columns, "80"}} << QStringList{"--columns=80", "--wrap=word"}
+                                    << QStringList();
+    QTest::newRow("columns: characters") << KeyValues{{K::Columns, "60"}, {K::Wrap, "char"}}
+                                         << QStringList{"--columns=60", "--wrap=char"} << QStringList();
+    QTest::newRow("wrap without columns") << KeyValues{{K::Wrap, "char"}} << QStringList() << QStringList();
+    QTest::newRow("grey") << KeyValues{{K::Grey, "True"}} << QStringList{"--grey"} << QStringList();
+    QTest::newRow("grey over a coloured text: left out")
+        << KeyValues{{K::Grey, "True"}, {K::Foreground, "#ff0000"}} << QStringList{"--foreground=#ff0000"}
+        << QStringList();
+    QTest::newRow("bad values: standard instead, each told")
+        << KeyValues{{K::Size, "0"},   {K::Foreground, "red"}, {K::Background, "#12345"}, {K::Margin, "-3"},
+                     {K::Columns, "x"}, {K::Wrap, "line"},     {K::Grey, "maybe"},       {K::Face, "Mono, Sans"}}
+        << QStringList() << QStringList{"Face", "Size", "Foreground", "Background", "Margin", "Columns", "Wrap", "Grey"};
+    QTest::newRow("a size of 10,000 points") << KeyValues{{K::Size, "10000"}} << QStringList() << QStringList{"Size"};
+    QTest::newRow("a face ending in a number") << KeyValues{{K::Face, "Mono 12"}} << QStringList()
+                                               << QStringList{"Face"};
+}
+
+void TestPreferences::keysToConverterArguments()
+{
+    QFETCH(KeyValues, values);
+    QFETCH(QStringList, options);
+    QFETCH(QStringList, bad);
+    SettingsStore settings;
+    for (const auto &[key, value] : values)
+        settings.write(key, value);
+    const LookReading reading = readConverterLook(settings);
+    QCOMPARE(converterOptions(reading.look), options);
+    QCOMPARE(reading.badKeys, bad);
+}
+
+void TestPreferences::lookSurvivesTheSettings()
+{
+    // Written and read again: the same look; the standard one leaves every
+    // key empty.
+    ConverterLook look;
+    look.face = "DejaVu Sans Mono";
+    look.size = 13.5;
+    look.foreground = "#404040";
+    look.background = "transparent";
+    look.margin = 7;
+    look.columns = 72;
+    look.wrapWords = false;
+    look.grey = true;
+    SettingsStore settings;
+    writeConverterLook(settings, look);
+    QCOMPARE(readConverterLook(settings).look, look);
+    writeConverterLook(settings, ConverterLook());
+    for (SettingKey key : {SettingKey::Face, SettingKey::Size, SettingKey::Foreground, SettingKey::Background,
+                           SettingKey::Margin, SettingKey::Columns, SettingKey::Wrap, SettingKey::Grey})
+        QCOMPARE(settings.read(key), QString());
+}
+
+void TestPreferences::dialogControlsWriteTheKeys()
+{
+    ScriptedPrompts prompts;
+    SettingsStore settings;
+    PreferencesDialog dialog(prompts, settings, {}, QString());
+    auto *size = dialog.findChild<QDoubleSpinBox *>("sizeBox");
+    auto *transparent = dialog.findChild<QCheckBox *>("transparentBox");
+    auto *margin = dialog.findChild<QSpinBox *>("marginBox");
+    auto *wrap = dialog.findChild<QCheckBox *>("wrapBox");
+    auto *columns = dialog.findChild<QSpinBox *>("columnsBox");
+    auto *wrapMode = dialog.findChild<QComboBox *>("wrapModeBox");
+    auto *grey = dialog.findChild<QCheckBox *>("greyBox");
+    auto *face = dialog.findChild<QComboBox *>("faceBox");
+    QVERIFY(size && transparent && margin && wrap && columns && wrapMode && grey && face);
+    // Every control has an accessible name.
+    for (QWidget *w : dialog.findChildren<QWidget *>())
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&dialog) && !qobject_cast<QAbstractButton *>(w)
+            && w->objectName().endsWith("Box"))
+            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+
+    size->setValue(14);
+    prompts.inputs << "#204080";
+    QTest::mouseClick(dialog.findChild<QPushButton *>("foregroundButton"), Qt::LeftButton);
+    QCOMPARE(prompts.calls.last().kind, QStringLiteral("colour"));
+    QCOMPARE(prompts.calls.last().defaultAnswer, QStringLiteral("#000000"));
+    transparent->setChecked(true);
+    margin->setValue(6);
+    wrap->setChecked(true);
+    columns->setValue(60);
+    wrapMode->setCurrentIndex(1);
+    QVERIFY(!grey->isEnabled());  // a blue text cannot be grey
+    const int fixedFace = face->findData("DejaVu Sans Mono");
+    QVERIFY(fixedFace > 0);
+    face->setCurrentIndex(fixedFace);
+    dialog.accept();
+    const QList<std::pair<SettingKey, QString>> expected{
+        {SettingKey::Face, "DejaVu Sans Mono"}, {SettingKey::Size, "14"},     {SettingKey::Foreground, "#204080"},
+        {SettingKey::Background, "transparent"}, {SettingKey::Margin, "6"},  {SettingKey::Columns, "60"},
+        {SettingKey::Wrap, "char"},              {SettingKey::Grey, QString()}};
+    for (const auto &[key, value] : expected)
+        QCOMPARE(settings.read(key), value);
+
+    // "Standard Look" puts every control back; saved, every key is empty.
+    PreferencesDialog again(prompts, settings, {}, QString());
+    QCOMPARE(again.look().size, 14.0);
+    QTest::mouseClick(again.findChild<QPushButton *>("standardButton"), Qt::LeftButton);
+    QCOMPARE(again.look(), ConverterLook());
+    again.accept();
+    QCOMPARE(settings.read(SettingKey::Size), QString());
+    QCOMPARE(settings.read(SettingKey::Foreground), QString());
+}
+
+void TestPreferences::previewFollowsTheChoices()
+{
+    ScriptedPrompts prompts;
+    SettingsStore settings;
+    const QString row = m_work->file("row.txt", "first line of the row's file\nsecond\n");
+    PreferencesDialog dialog(prompts, settings, [] { return QStringLiteral(RASTERLINE_PATH); }, row);
+    QVERIFY(dialog.previewText().contains("first line of the row's file\nsecond"));
+    QSignalSpy shown(&dialog, &PreferencesDialog::previewShown);
+    QVERIFY(shown.wait(20000));
+    auto *preview = dialog.findChild<QLabel *>("previewLabel");
+    const QImage standard = preview->pixmap().toImage();
+    QVERIFY(!standard.isNull());
+    // The converter's own picture of the text: the same as drawn by hand.
+    const QString reference = m_work->at("reference.png");
+    QCOMPARE(runProcess(RASTERLINE_PATH, {"--text=" + dialog.previewText(), "--", reference}).exitCode, 0);
+    QCOMPARE(standard.convertToFormat(QImage::Format_ARGB32), QImage(reference).convertToFormat(QImage::Format_ARGB32));
+
+    // A larger size and a colour: a larger picture, in that colour.
+    dialog.findChild<QDoubleSpinBox *>("sizeBox")->setValue(20);
+    prompts.inputs << "#ff0000";
+    QTest::mouseClick(dialog.findChild<QPushButton *>("backgroundButton"), Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(!preview->pixmap().isNull() && preview->pixmap().height() > standard.height() * 3 / 2,
+                             20000);
+    QCOMPARE(preview->pixmap().toImage().pixelColor(0, 0), QColor(Qt::red));
+}
+
+void TestPreferences::hangingConverterHoldsUpNothing()
+{
+    // A converter that never ends: every change starts a drawing and ends the
+    // one before; closing the dialog ends the last. Nothing here waits.
+    const QString hanging = m_work->file("hanging-converter", "#!/bin/sh\nwhile :; do sleep 1; done\n");
+    QVERIFY(::chmod(hanging.toLocal8Bit().constData(), 0755) == 0);
+    ScriptedPrompts prompts;
+    SettingsStore settings;
+    {
+        PreferencesDialog dialog(prompts, settings, [&] { return hanging; }, QString());
+        dialog.show();
+        QTRY_VERIFY(processNaming(hanging));
+        auto *size = dialog.findChild<QDoubleSpinBox *>("sizeBox");
+        for (int points : {11, 12, 13}) {
+            size->setValue(points);
+            QTest::qWait(200);  // each change starts a drawing of its own
+        }
+        QVERIFY(dialog.isVisible());
+        QCOMPARE(dialog.look().size, 13.0);
+        dialog.accept();
+        QCOMPARE(settings.read(SettingKey::Size), QStringLiteral("13"));
+    }
+    QTRY_VERIFY(!processNaming(hanging));
+}
+
+void TestPreferences::ctrlCommaAndTheMenuOpenTheDialog()
+{
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.setPreviewConverter([] { return QStringLiteral(RASTERLINE_PATH); });
+    f.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QTest::keyClick(&f, Qt::Key_Comma, Qt::ControlModifier);
+    auto *dialog = f.findChild<PreferencesDialog *>();
+    QVERIFY(dialog);
+    QCOMPARE(dialog->windowTitle(), QStringLiteral("Glyphpress Preferences"));
+    QVERIFY(dialog->isVisible());
+    dialog->reject();
+    QTRY_VERIFY(!f.findChild<PreferencesDialog *>());
+
+    // The context menu of the list's empty part.
+    QTreeWidget *list = ui(f).ListView1;
+    const QPoint empty(10, list->viewport()->height() - 5);
+    QContextMenuEvent event(QContextMenuEvent::Mouse, empty, list->viewport()->mapToGlobal(empty));
+    QApplication::sendEvent(list->viewport(), &event);
+    auto *menu = list->findChild<QMenu *>("RowMenu");
+    QVERIFY(menu);
+    QCOMPARE(menu->actions().size(), 1);
+    QCOMPARE(menu->actions().first()->text(), QStringLiteral("Preferences..."));
+    menu->actions().first()->trigger();
+    QVERIFY(f.findChild<PreferencesDialog *>());
+    menu->close();
+}
+
+void TestPreferences::batchDrawsWithTheLook()
+{
+    const QByteArray text = "a line of text\nand another\n";
+    // The standard look: the very picture of the two-argument call.
+    // A look: its size and colours, read from the PNG.
+    for (bool withLook : {false, true}) {
+        SettingsSandbox::clear();
+        if (withLook) {
+            SettingsSandbox::store(SettingKey::Size, "20");
+            SettingsSandbox::store(SettingKey::Foreground, "#ff0000");
+            SettingsSandbox::store(SettingKey::Background, "#0000ff");
+            SettingsSandbox::store(SettingKey::Margin, "5");
+        }
+        WindowFixture fx;
+        Form1 &f = fx.start();
+        const QString out = m_work->folder(withLook ? "look" : "standard");
+        ui(f).Text1->setText(out);
+        f.fileList().appendRow(m_work->file("in/-starts-with-a-dash.txt", text));
+        QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+        QCOMPARE(fx.prompts.messages().value(0).text, QStringLiteral("Done."));
+        const QImage png(out + "/-starts-with-a-dash.png");
+        QVERIFY(!png.isNull());
+        const QString reference = m_work->at("reference.png");
+        QCOMPARE(runProcess(RASTERLINE_PATH, {m_work->at("in/-starts-with-a-dash.txt"), reference}).exitCode, 0);
+        const QImage plain(reference);
+        if (!withLook) {
+            QCOMPARE(png.convertToFormat(QImage::Format_ARGB32), plain.convertToFormat(QImage::Format_ARGB32));
+            continue;
+        }
+        QVERIFY(png.height() > plain.height() * 3 / 2);
+        QCOMPARE(png.pixelColor(0, 0), QColor(Qt::blue));
+        bool red = false;
+        for (int y = 0; y < png.height() && !red; ++y)
+            for (int x = 0; x < png.width() && !red; ++x)
+                red = png.pixelColor(x, y) == QColor(Qt::red);
+        QVERIFY(red);
+    }
+}
+
+void TestPreferences::badValueReportedOnceAndReplaced()
+{
+    SettingsSandbox::store(SettingKey::Size, "huge");
+    SettingsSandbox::store(SettingKey::Foreground, "blue-ish");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    const QString out = m_work->folder("out");
+    ui(f).Text1->setText(out);
+    f.fileList().appendRow(m_work->file("in/a.txt", "a\n"));
+    f.fileList().appendRow(m_work->file("in/b.txt", "b\n"));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    const auto messages = fx.prompts.messages();
+    QCOMPARE(messages.size(), 2);
+    QVERIFY2(messages[0].text.startsWith("Type mismatch") && messages[0].text.contains("at line 118"),
+             qPrintable(messages[0].text));
+    QCOMPARE(messages[1].text, QStringLiteral("Done."));
+    // Drawn with the standard look.
+    const QString reference = m_work->at("reference.png");
+    QCOMPARE(runProcess(RASTERLINE_PATH, {m_work->at("in/a.txt"), reference}).exitCode, 0);
+    QCOMPARE(QImage(out + "/a.png").convertToFormat(QImage::Format_ARGB32),
+             QImage(reference).convertToFormat(QImage::Format_ARGB32));
+}
+
+QTEST_MAIN(TestPreferences)
+#include "TestPreferences.moc"
