@@ -28,10 +28,10 @@ namespace {
 
 // Lines every preview shows: letters, figures, punctuation and a few
 // characters beyond ASCII.
-const QString kSampleText = QStringLiteral(
-    "The quick brown fox jumps over the lazy dog.\n"
-    "0123456789 ()[]{}<>=+-*/ \u00c4\u00d6\u00dc \u00e4\u00f6\u00fc \u00df \u00e9 \u2014 \u00ab\u00bb\n"
-    "\tindented by a tab\n");
+const QString kSampleText =
+    QStringLiteral("The quick brown fox jumps over the lazy dog.\n"
+                   "0123456789 ()[]{}<>=+-*/ \u00c4\u00d6\u00dc \u00e4\u00f6\u00fc \u00df \u00e9 \u2014 \u00ab\u00bb\n"
+                   "\tindented by a tab\n");
 constexpr int kFileLines = 8;
 constexpr int kFileColumns = 200;
 
@@ -60,7 +60,7 @@ QString firstLinesOf(const QString &path)
     return lines.join(QLatin1Char('\n'));
 }
 
-} // namespace
+}  // namespace
 
 PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
                                      std::function<QString()> converterProgram, const QString &sampleFile,
@@ -317,8 +317,8 @@ void PreferencesDialog::startPreview()
         process->deleteLater();
         emit previewShown();
     });
-    process->start(program, converterOptions(look()) + QStringList{QStringLiteral("--text=") + m_previewText,
-                                                                   QStringLiteral("--"), png});
+    process->start(program, converterOptions(look())
+                                + QStringList{QStringLiteral("--text=") + m_previewText, QStringLiteral("--"), png});
 }
 
 void PreferencesDialog::accept()
@@ -327,4 +327,4 @@ void PreferencesDialog::accept()
     QDialog::accept();
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

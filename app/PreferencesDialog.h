@@ -83,4 +83,4 @@ private:
     bool m_settingLook = false;
 };
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -320,9 +320,9 @@ void BatchDriver::startReady(Batch &batch)
         RunResult start;
         const bool stepped = batch.trap.step(162, [&] {
             // With options, "--" ends them: a path that starts with "-" stays a path.
-            const QStringList arguments = batch.options.isEmpty()
-                                              ? QStringList{row.source, row.target}
-                                              : batch.options + QStringList{QStringLiteral("--"), row.source, row.target};
+            const QStringList arguments =
+                batch.options.isEmpty() ? QStringList{row.source, row.target}
+                                        : batch.options + QStringList{QStringLiteral("--"), row.source, row.target};
             RunRequest request{m_converter.path(), arguments};
             request.environment = batch.environment;
             start = batch.group.start(request, row.position);

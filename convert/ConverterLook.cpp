@@ -30,7 +30,7 @@ QString numberText(double value)
     return QString::number(value, 'g', 6);
 }
 
-} // namespace
+}  // namespace
 
 bool ConverterLook::greyPossible() const
 {
@@ -61,7 +61,8 @@ LookReading readConverterLook(const SettingsStore &settings)
         else
             bad(SettingKey::Size);
     }
-    if (const QString colour = value(SettingKey::Foreground); !colour.isEmpty() && !parseColour(colour, look.foreground))
+    if (const QString colour = value(SettingKey::Foreground);
+        !colour.isEmpty() && !parseColour(colour, look.foreground))
         bad(SettingKey::Foreground);
     if (const QString colour = value(SettingKey::Background); !colour.isEmpty()) {
         if (colour.compare(QLatin1String("transparent"), Qt::CaseInsensitive) == 0)
@@ -140,4 +141,4 @@ QStringList converterOptions(const ConverterLook &look)
     return options;
 }
 
-} // namespace glyphpress
+}  // namespace glyphpress

@@ -47,4 +47,4 @@ void writeConverterLook(SettingsStore &settings, const ConverterLook &look);
 // exactly the two-argument call. --grey only when greyPossible().
 QStringList converterOptions(const ConverterLook &look);
 
-} // namespace glyphpress
+}  // namespace glyphpress

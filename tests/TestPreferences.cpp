@@ -8,15 +8,15 @@
 #include "tests/support/WindowFixture.h"
 
 #include <QCheckBox>
-#include <QContextMenuEvent>
-#include <QMenu>
-#include <QTreeWidget>
 #include <QComboBox>
+#include <QContextMenuEvent>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTreeWidget>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -66,9 +66,9 @@ void TestPreferences::keysToConverterArguments_data()
     QTest::addColumn<QStringList>("bad");
     using K = SettingKey;
     QTest::newRow("standard look: the bare call") << KeyValues{} << QStringList() << QStringList();
-    QTest::newRow("standard values written out") << KeyValues{{K::Size, "10"}, {K::Foreground, "#000000"},
-                                                              {K::Background, "#FFFFFF"}, {K::Grey, "False"}}
-                                                 << QStringList() << QStringList();
+    QTest::newRow("standard values written out")
+        << KeyValues{{K::Size, "10"}, {K::Foreground, "#000000"}, {K::Background, "#FFFFFF"}, {K::Grey, "False"}}
+        << QStringList() << QStringList();
     QTest::newRow("face") << KeyValues{{K::Face, "DejaVu Sans Mono"}} << QStringList{"--font=DejaVu Sans Mono"}
                           << QStringList();
     QTest::newRow("size") << KeyValues{{K::Size, "12"}} << QStringList{"--font=12"} << QStringList();
@@ -84,16 +84,16 @@ void TestPreferences::keysToConverterArguments_data()
                                          << QStringList{"--columns=60", "--wrap=char"} << QStringList();
     QTest::newRow("wrap without columns") << KeyValues{{K::Wrap, "char"}} << QStringList() << QStringList();
     QTest::newRow("grey") << KeyValues{{K::Grey, "True"}} << QStringList{"--grey"} << QStringList();
-    QTest::newRow("grey over a coloured text: left out")
-        << KeyValues{{K::Grey, "True"}, {K::Foreground, "#ff0000"}} << QStringList{"--foreground=#ff0000"}
-        << QStringList();
+    QTest::newRow("grey over a coloured text: left out") << KeyValues{{K::Grey, "True"}, {K::Foreground, "#ff0000"}}
+                                                         << QStringList{"--foreground=#ff0000"} << QStringList();
     QTest::newRow("bad values: standard instead, each told")
-        << KeyValues{{K::Size, "0"},   {K::Foreground, "red"}, {K::Background, "#12345"}, {K::Margin, "-3"},
-                     {K::Columns, "x"}, {K::Wrap, "line"},     {K::Grey, "maybe"},       {K::Face, "Mono, Sans"}}
-        << QStringList() << QStringList{"Face", "Size", "Foreground", "Background", "Margin", "Columns", "Wrap", "Grey"};
+        << KeyValues{{K::Size, "0"},    {K::Foreground, "red"}, {K::Background, "#12345"}, {K::Margin, "-3"},
+                     {K::Columns, "x"}, {K::Wrap, "line"},      {K::Grey, "maybe"},        {K::Face, "Mono, Sans"}}
+        << QStringList()
+        << QStringList{"Face", "Size", "Foreground", "Background", "Margin", "Columns", "Wrap", "Grey"};
     QTest::newRow("a size of 10,000 points") << KeyValues{{K::Size, "10000"}} << QStringList() << QStringList{"Size"};
-    QTest::newRow("a face ending in a number") << KeyValues{{K::Face, "Mono 12"}} << QStringList()
-                                               << QStringList{"Face"};
+    QTest::newRow("a face ending in a number")
+        << KeyValues{{K::Face, "Mono 12"}} << QStringList() << QStringList{"Face"};
 }
 
 void TestPreferences::keysToConverterArguments()
@@ -166,10 +166,14 @@ void TestPreferences::dialogControlsWriteTheKeys()
     QVERIFY(fixedFace > 0);
     face->setCurrentIndex(fixedFace);
     dialog.accept();
-    const QList<std::pair<SettingKey, QString>> expected{
-        {SettingKey::Face, "DejaVu Sans Mono"}, {SettingKey::Size, "14"},     {SettingKey::Foreground, "#204080"},
-        {SettingKey::Background, "transparent"}, {SettingKey::Margin, "6"},  {SettingKey::Columns, "60"},
-        {SettingKey::Wrap, "char"},              {SettingKey::Grey, QString()}};
+    const QList<std::pair<SettingKey, QString>> expected{{SettingKey::Face, "DejaVu Sans Mono"},
+                                                         {SettingKey::Size, "14"},
+                                                         {SettingKey::Foreground, "#204080"},
+                                                         {SettingKey::Background, "transparent"},
+                                                         {SettingKey::Margin, "6"},
+                                                         {SettingKey::Columns, "60"},
+                                                         {SettingKey::Wrap, "char"},
+                                                         {SettingKey::Grey, QString()}};
     for (const auto &[key, value] : expected)
         QCOMPARE(settings.read(key), value);
 
@@ -188,7 +192,8 @@ void TestPreferences::previewFollowsTheChoices()
     ScriptedPrompts prompts;
     SettingsStore settings;
     const QString row = m_work->file("row.txt", "first line of the row's file\nsecond\n");
-    PreferencesDialog dialog(prompts, settings, [] { return QStringLiteral(RASTERLINE_PATH); }, row);
+    PreferencesDialog dialog(
+        prompts, settings, [] { return QStringLiteral(RASTERLINE_PATH); }, row);
     QVERIFY(dialog.previewText().contains("first line of the row's file\nsecond"));
     QSignalSpy shown(&dialog, &PreferencesDialog::previewShown);
     QVERIFY(shown.wait(20000));
@@ -218,7 +223,8 @@ void TestPreferences::hangingConverterHoldsUpNothing()
     ScriptedPrompts prompts;
     SettingsStore settings;
     {
-        PreferencesDialog dialog(prompts, settings, [&] { return hanging; }, QString());
+        PreferencesDialog dialog(
+            prompts, settings, [&] { return hanging; }, QString());
         dialog.show();
         QTRY_VERIFY(processNaming(hanging));
         auto *size = dialog.findChild<QDoubleSpinBox *>("sizeBox");
