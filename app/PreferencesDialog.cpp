@@ -129,7 +129,9 @@ void PreferencesDialog::buildControls()
     auto *background = new QHBoxLayout;
     background->addWidget(m_backgroundButton);
     background->addWidget(m_transparent);
-    form->addRow(QStringLiteral("&Background:"), background);
+    auto *backgroundLabel = new QLabel(QStringLiteral("&Background:"), this);
+    backgroundLabel->setBuddy(m_backgroundButton);
+    form->addRow(backgroundLabel, background);
 
     m_margin = new QSpinBox(this);
     m_margin->setObjectName(QStringLiteral("marginBox"));

@@ -3,6 +3,7 @@
 #include "convert/ConverterLook.h"
 
 #include <QDialog>
+#include <QDir>
 #include <QPointer>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -78,7 +79,9 @@ private:
     QLabel *m_preview = nullptr;
 
     QTimer m_previewDelay;
-    QTemporaryDir m_previewFolder;
+    // Named apart from the batches' "glyphpress-XXXXXX" folders, which a
+    // batch's start sweeps away when nothing holds them.
+    QTemporaryDir m_previewFolder{QDir::tempPath() + QStringLiteral("/glyphpress-preview-XXXXXX")};
     QPointer<QProcess> m_drawing;  // the preview being drawn
     bool m_settingLook = false;
 };

@@ -4,7 +4,8 @@
 # the window with the example files listed (docs/images/window.png), the
 # PNG of one of them (docs/images/sample.png), and the window after the
 # batch, the rows marked and one row's preview showing
-# (docs/images/results.png). The files sit in /home/user/Documents, as a
+# (docs/images/results.png), and the preferences with a look chosen
+# (docs/images/preferences.png). The files sit in /home/user/Documents, as a
 # user's would; that folder is made for the run and removed afterwards (the
 # script stops if /home/user exists already).
 set -euo pipefail
@@ -51,6 +52,20 @@ xvfb-run -a -s "-screen 0 800x600x24" dbus-run-session -- bash -euo pipefail -c 
     xdotool mousemove --window "$window" 152 36; sleep 2.5
     eval "$(xdotool getwindowgeometry --shell "$window")"
     import -window root -crop "$((WIDTH + 200))x$((HEIGHT + 60))+$X+$Y" +repage "$GLYPHPRESS_DOCS/results.png"
+    kill "$program"; wait "$program" || true
+    # The preferences with a size and a colour chosen, the preview showing
+    # the first lines of the selected row.
+    cfg="$XDG_CONFIG_HOME/Varnholt.ini"
+    printf "Size=14\nForeground=#c00000\nMargin=6\n" >> "$cfg"
+    "$PROGRAM" Lighthouse.txt &
+    program=$!
+    window=$(xdotool search --sync --name "^Glyphpress Software$" | head -1)
+    sleep 1
+    xdotool windowfocus --sync "$window"; sleep 0.3
+    click 150 36
+    xdotool key ctrl+comma; sleep 2.5
+    dialog=$(xdotool search --sync --name "^Glyphpress Preferences$" | head -1)
+    import -window "$dialog" "$GLYPHPRESS_DOCS/preferences.png"
     kill "$program"
 '
-echo "Wrote docs/images/window.png, docs/images/sample.png and docs/images/results.png"
+echo "Wrote docs/images/window.png, docs/images/sample.png, docs/images/results.png and docs/images/preferences.png"
