@@ -3,6 +3,7 @@
 // real window.
 #include "app/PreferencesDialog.h"
 #include "convert/ConverterLook.h"
+#include "tests/support/Palettes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
@@ -39,6 +40,7 @@ private slots:
     void previewFollowsTheChoices();
     void hangingConverterHoldsUpNothing();
     void ctrlCommaAndTheMenuOpenTheDialog();
+    void readableUnderADarkPalette();
     void batchDrawsWithTheLook();
     void badValueReportedOnceAndReplaced();
 
@@ -267,6 +269,31 @@ void TestPreferences::ctrlCommaAndTheMenuOpenTheDialog()
     menu->actions().first()->trigger();
     QVERIFY(f.findChild<PreferencesDialog *>());
     menu->close();
+}
+
+void TestPreferences::readableUnderADarkPalette()
+{
+    // The dialog takes the desktop's palette, as the window's own controls
+    // do: its texts keep their contrast on its background.
+    const QPalette before = QApplication::palette();
+    const auto restore = qScopeGuard([&] { QApplication::setPalette(before); });
+    QApplication::setPalette(darkPalette());
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.setPreviewConverter([] { return QString(); });
+    f.showPreferences();
+    auto *dialog = f.findChild<PreferencesDialog *>();
+    QVERIFY(dialog);
+    for (QWidget *w : dialog->findChildren<QWidget *>()) {
+        if (!qobject_cast<QLabel *>(w) && !qobject_cast<QCheckBox *>(w))
+            continue;
+        // Disabled texts keep the theme's own (lower) contrast.
+        const QPalette p = w->palette();
+        const double ratio = contrast(p.color(QPalette::WindowText), p.color(QPalette::Window));
+        QVERIFY2(ratio >= 4.5, qPrintable(w->objectName() + QStringLiteral(": %1").arg(ratio)));
+        QCOMPARE(p.color(QPalette::Window), darkPalette().color(QPalette::Window));
+    }
+    dialog->reject();
 }
 
 void TestPreferences::batchDrawsWithTheLook()
