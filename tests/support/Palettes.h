@@ -36,4 +36,3 @@ inline QPalette darkPalette()
     p.setColor(QPalette::Disabled, QPalette::Text, QColor(0x7f, 0x7f, 0x7f));
     return p;
 }
-
