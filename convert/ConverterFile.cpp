@@ -38,7 +38,7 @@ void ConverterFile::write(const QByteArray &bytes)
         raiseErrno(errno);
     const QString path = m_folder + QStringLiteral("/rasterline");
     // Killed while the converter exists, the program removes it first.
-    RemoveOnSignal::arm(encodePath(path).constData(), folder.constData());
+    m_armed = RemoveOnSignal::arm(encodePath(path).constData(), folder.constData());
     WriteBytesToFile(bytes, path);
     if (::chmod(encodePath(path).constData(), 0700) != 0)
         raiseErrno(errno);
@@ -54,7 +54,8 @@ void ConverterFile::remove()
 void ConverterFile::discard()
 {
     if (!m_folder.isEmpty()) {
-        RemoveOnSignal::disarm();
+        RemoveOnSignal::disarm(m_armed);
+        m_armed = -1;
         removeFileQuietly(m_folder + QStringLiteral("/rasterline"));  // also when written in part
         ::rmdir(encodePath(m_folder).constData());
     }

@@ -106,7 +106,7 @@ OutputFile::~OutputFile()
 
 OutputFile::OutputFile(OutputFile &&other) noexcept
     : m_target(std::move(other.m_target)), m_origin(std::move(other.m_origin)), m_temp(std::exchange(other.m_temp, {})),
-      m_copy(other.m_copy), m_fd(std::move(other.m_fd))
+      m_copy(other.m_copy), m_armed(std::exchange(other.m_armed, -1)), m_fd(std::move(other.m_fd))
 {
 }
 
@@ -118,6 +118,7 @@ OutputFile &OutputFile::operator=(OutputFile &&other) noexcept
         m_origin = std::move(other.m_origin);
         m_temp = std::exchange(other.m_temp, {});
         m_copy = other.m_copy;
+        m_armed = std::exchange(other.m_armed, -1);
         m_fd = std::move(other.m_fd);
     }
     return *this;
@@ -128,7 +129,8 @@ void OutputFile::discard()
     m_fd.reset();
     if (!m_temp.empty()) {
         ::unlink(m_temp.c_str());
-        RemoveOnSignal::disarm();
+        RemoveOnSignal::disarm(m_armed);
+        m_armed = -1;
         m_temp.clear();
     }
 }
@@ -179,6 +181,7 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
     held.emplace();
     UniqueFd fd(::mkstemp(temp.data()));
     bool copy = false;
+    int armed = -1;
     if (!fd) {
         const int err = errno;
         if (!exists || (err != EACCES && err != EPERM && err != EROFS))
@@ -195,7 +198,7 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
         copy = true;
     } else {
         // Killed before the rename, the converter removes it first.
-        RemoveOnSignal::arm(temp.c_str());
+        armed = RemoveOnSignal::arm(temp.c_str());
     }
     held.reset();
     if (exists && !copy) {
@@ -218,6 +221,7 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
     out.m_target = target;
     out.m_origin = origin;
     out.m_temp = temp;
+    out.m_armed = armed;
     out.m_copy = copy;
     out.m_fd = std::move(fd);
     return std::nullopt;
@@ -301,7 +305,8 @@ std::optional<Failure> OutputFile::commit()
         discard();
         return notWritable("cannot replace the output file", e);
     }
-    RemoveOnSignal::disarm();
+    RemoveOnSignal::disarm(m_armed);
+    m_armed = -1;
     m_temp.clear();
     return std::nullopt;
 }

@@ -51,6 +51,7 @@ private:
     std::string m_origin;
     std::string m_temp;     // the name beside the target; empty in copy mode
     bool m_copy = false;    // the temporary file is anonymous and copied into the target
+    int m_armed = -1;       // the temporary file's removal on a signal (RemoveOnSignal's slot)
     glyphpress::UniqueFd m_fd;
 };
 

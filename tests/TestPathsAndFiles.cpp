@@ -319,11 +319,17 @@ void TestPathsAndFiles::convertersFolderRemovedOnSignal()
 {
     QTemporaryDir temp;
     qputenv("TEMP", temp.path().toLocal8Bit());
+    // Each row: the batch's converter and the preferences' preview converter
+    // written out at once, the second removed again (its slot free for the
+    // third) before the signal.
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ConverterFile converter;
+            ConverterFile converter, preview, another;
             converter.write("#!/bin/sh\n");
+            preview.write("#!/bin/sh\n");
+            preview.discard();
+            another.write("#!/bin/sh\n");
             ::raise(sig);
             ::_exit(0);  // not reached: the signal ends the process
         }

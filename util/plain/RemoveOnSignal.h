@@ -37,22 +37,35 @@ public:
         return set;
     }
 
-    // Arms the removal of file and, when given, of the folder after it;
-    // paths too long to copy are not armed.
-    static void arm(const char *file, const char *folder = nullptr)
+    // Arms the removal of file and, when given, of the folder after it. Up to
+    // kMaxArmed files at once (a batch's converter and the preferences'
+    // preview converter); the slot to disarm, or -1 when not armed (paths
+    // too long to copy, or every slot taken).
+    static constexpr int kMaxArmed = 4;
+    static int arm(const char *file, const char *folder = nullptr)
     {
-        s_armed = 0;
         const std::size_t fileLength = std::strlen(file);
         const std::size_t folderLength = folder ? std::strlen(folder) : 0;
-        if (fileLength >= sizeof s_file || folderLength >= sizeof s_folder)
-            return;
-        std::memcpy(s_file, file, fileLength + 1);
-        std::memcpy(s_folder, folder ? folder : "", folderLength + 1);
-        installOnce();
-        s_armed = 1;
+        if (fileLength >= sizeof s_file[0] || folderLength >= sizeof s_folder[0])
+            return -1;
+        for (int slot = 0; slot < kMaxArmed; ++slot) {
+            if (s_armed[slot])
+                continue;
+            std::memcpy(s_file[slot], file, fileLength + 1);
+            std::memcpy(s_folder[slot], folder ? folder : "", folderLength + 1);
+            installOnce();
+            s_armed[slot] = 1;  // set last: the handler reads a whole slot or none
+            return slot;
+        }
+        return -1;
     }
-    // The file was renamed into place or removed: nothing to do any more.
-    static void disarm() { s_armed = 0; }
+    // The slot's file was renamed into place or removed: nothing to do any
+    // more for it.
+    static void disarm(int slot)
+    {
+        if (slot >= 0 && slot < kMaxArmed)
+            s_armed[slot] = 0;
+    }
 
     // Children that run the armed file: a signal that ends this process asks
     // each to end (SIGTERM), gives them the time EndGrace allows, and kills
@@ -237,10 +250,12 @@ private:
                 children[count++] = child;
         if (count > 0)
             endProcesses(children, statuses, count);
-        if (s_armed) {
-            ::unlink(s_file);
-            if (s_folder[0])
-                ::rmdir(s_folder);
+        for (int slot = 0; slot < kMaxArmed; ++slot) {
+            if (!s_armed[slot])
+                continue;
+            ::unlink(s_file[slot]);
+            if (s_folder[slot][0])
+                ::rmdir(s_folder[slot]);
         }
         errno = savedErrno;
         // Blocked while the handler runs, the signal ends the process as
@@ -309,9 +324,9 @@ private:
         return v;
     }
 
-    inline static char s_file[4097];
-    inline static char s_folder[4097];
-    inline static volatile std::sig_atomic_t s_armed = 0;
+    inline static char s_file[kMaxArmed][4097];
+    inline static char s_folder[kMaxArmed][4097];
+    inline static volatile std::sig_atomic_t s_armed[kMaxArmed] = {};
     inline static volatile pid_t s_children[kMaxChildren] = {};
 };
 
