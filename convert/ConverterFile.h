@@ -41,8 +41,8 @@ public:
 
 private:
     TempFolderCheck m_usable = isUsableTempFolder;
-    UniqueFd m_lock;    // the private folder, locked while it is in use
-    int m_armed = -1;   // its removal on a signal (RemoveOnSignal's slot)
+    UniqueFd m_lock;   // the private folder, locked while it is in use
+    int m_armed = -1;  // its removal on a signal (RemoveOnSignal's slot)
     QString m_folder;
     QString m_path;
 };
