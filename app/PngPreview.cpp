@@ -1,6 +1,7 @@
 #include "app/PngPreview.h"
 
 #include "util/NativePath.h"
+#include "util/plain/FdIo.h"
 #include "util/plain/UniqueFd.h"
 
 #include <QFile>
@@ -70,21 +71,11 @@ QImage readTopRows(int fd, std::uint32_t width, std::uint32_t height, int channe
     std::size_t inflated = 0;
     std::uint32_t chunkLeft = 0;  // IDAT bytes still to read in this chunk
     bool ended = false;
-    auto readExactly = [&](unsigned char *p, std::size_t n) {
-        while (n > 0) {
-            const ssize_t got = ::read(fd, p, n);
-            if (got <= 0)
-                return false;
-            p += got;
-            n -= std::size_t(got);
-        }
-        return true;
-    };
     while (row < rows && inflated < kMostInflated && !ended) {
         if (chunkLeft == 0) {
             // The next chunk: IDAT chunks feed the stream, others are passed.
             unsigned char head[8];
-            if (!readExactly(head, 8))
+            if (!readExactly(fd, head, 8))
                 break;
             const std::uint32_t length = be32(head);
             if (std::memcmp(head + 4, "IDAT", 4) == 0) {
@@ -98,7 +89,7 @@ QImage readTopRows(int fd, std::uint32_t width, std::uint32_t height, int channe
             continue;
         }
         const std::size_t take = std::min<std::size_t>(chunkLeft, in.size());
-        if (!readExactly(in.data(), take))
+        if (!readExactly(fd, in.data(), take))
             break;
         chunkLeft -= std::uint32_t(take);
         if (chunkLeft == 0 && ::lseek(fd, 4, SEEK_CUR) < 0)  // the chunk's CRC

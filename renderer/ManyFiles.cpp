@@ -28,6 +28,7 @@
 
 using glyphpress::OutputNaming;
 using glyphpress::processorsAvailable;
+using glyphpress::readExactly;
 using glyphpress::readSome;
 using glyphpress::RemoveOnSignal;
 using glyphpress::utf8SequenceLength;
@@ -70,20 +71,6 @@ bool readList(const Invocation &run, std::vector<std::string> &names)
     if (fd != STDIN_FILENO)
         ::close(fd);
     return ok;
-}
-
-// Reads exactly length bytes; false at the end or on failure.
-bool readExactly(int fd, void *buffer, std::size_t length)
-{
-    char *p = static_cast<char *>(buffer);
-    while (length > 0) {
-        const ssize_t n = readSome(fd, p, length);
-        if (n <= 0)
-            return false;
-        p += n;
-        length -= static_cast<std::size_t>(n);
-    }
-    return true;
 }
 
 // What a worker tells when a file is done: small enough that the writes of

@@ -39,4 +39,19 @@ inline ssize_t readSome(int fd, void *buffer, std::size_t length)
     }
 }
 
+// Reads exactly length bytes, retried when interrupted; false at the end
+// of the input or on failure (errno set then).
+inline bool readExactly(int fd, void *buffer, std::size_t length)
+{
+    char *p = static_cast<char *>(buffer);
+    while (length > 0) {
+        const ssize_t n = readSome(fd, p, length);
+        if (n <= 0)
+            return false;
+        p += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 }  // namespace glyphpress
