@@ -11,7 +11,6 @@
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
 
-#include <QHash>
 
 #include "util/SettingsStore.h"
 #include "util/plain/Processors.h"
@@ -90,7 +89,6 @@ struct BatchDriver::Batch {
     QByteArrayList environment;  // for each converter: its share of the threads
     ProgramGroup group;
     std::deque<Row> unfinished;  // waiting or running, in list order
-    QHash<QString, QString> pngOfSource;  // by Row::sourceKey: the PNG written
     QStringList options;                  // the converter's, before each row's paths
     int running = 0;
     bool cutShort = false;  // a row's converter was ended by the stop
@@ -310,7 +308,7 @@ void BatchDriver::startReady(Batch &batch)
         // A file listed twice gives one PNG: the later row has nothing to add.
         if (batch.names.sourceWritten(row.source)) {
             ++batch.tally.finished;
-            m_context.files.markResult(row.position, row.source, batch.pngOfSource.value(row.sourceKey));
+            m_context.files.markResult(row.position, row.source, batch.names.pngOfSource(row.source));
             rows.erase(rows.begin() + std::ptrdiff_t(k));
             continue;
         }
@@ -354,7 +352,6 @@ void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
     --batch.running;
     if (run.succeeded()) {
         batch.names.written(row.target, row.source);
-        batch.pngOfSource.insert(row.sourceKey, row.target);
         ++batch.tally.finished;
         m_context.files.markResult(row.position, row.source, row.target);
     } else {

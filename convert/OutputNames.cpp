@@ -41,6 +41,11 @@ QString OutputNames::sourceKey(const QString &source)
     return decodePath(QByteArray::fromStdString(OutputNaming::sourceKey(encodePath(source).toStdString())));
 }
 
+QString OutputNames::pngOfSource(const QString &source) const
+{
+    return decodePath(QByteArray::fromStdString(m_naming.pngOfSource(encodePath(source).toStdString())));
+}
+
 bool OutputNames::sourceWritten(const QString &source) const
 {
     return m_naming.sourceWritten(encodePath(source).toStdString());

@@ -18,6 +18,8 @@ public:
     static QStringList familiesOf(const QString &output);
     static QString sourceKey(const QString &source);
     bool sourceWritten(const QString &source) const;
+    // The PNG written in this batch from that file; empty when none.
+    QString pngOfSource(const QString &source) const;
 
 private:
     OutputNaming m_naming;

@@ -2,8 +2,7 @@
 
 #include "util/NativePath.h"
 #include "util/Paths.h"
-
-#include <sys/stat.h>
+#include "util/plain/OutputNaming.h"
 
 namespace glyphpress {
 
@@ -23,10 +22,8 @@ QString outputPathFor(const QString &source, SaveTarget target, const QString &o
 
 bool isOwnOutput(const QString &source, const QString &output)
 {
-    struct stat a, b;
-    if (::stat(encodePath(source).constData(), &a) == 0 && ::stat(encodePath(output).constData(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    return CleanPath(source) == CleanPath(output);
+    return OutputNaming::isOwnOutput(encodePath(CleanPath(source)).toStdString(),
+                                     encodePath(CleanPath(output)).toStdString());
 }
 
 } // namespace glyphpress

@@ -181,16 +181,6 @@ std::string stemOf(const std::string &name)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// Whether the PNG would be the source itself (a picture listed with its
-// own output name): the same file, or the same path when neither exists.
-bool isOwnOutput(const std::string &source, const std::string &output)
-{
-    struct stat a, b;
-    if (::stat(source.c_str(), &a) == 0 && ::stat(output.c_str(), &b) == 0)
-        return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-    return source == output;
-}
-
 // One run of many files: the workers, the rows read ahead of them, and the
 // names given so far. A row's PNG name is claimed when it starts, under the
 // window's rules (OutputNaming), so that a file that gives no PNG takes no
@@ -301,7 +291,7 @@ private:
         std::string output = folder + "/" + stemOf(OutputNaming::nameOf(source)) + ".png";
         // A picture listed with its own output name would be replaced by a
         // picture of its bytes: it is left alone.
-        if (isOwnOutput(source, output)) {
+        if (OutputNaming::isOwnOutput(source, output)) {
             tell(index, ExitStatus::OutputNotWritable);
             return;
         }

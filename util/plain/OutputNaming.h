@@ -28,6 +28,7 @@
 #include "util/plain/OriginRecord.h"
 
 #include <functional>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,8 +55,10 @@ public:
     // until written() or released().
     std::string claim(const std::string &output, const std::string &source)
     {
-        const std::string target = freeName(output, source);
-        m_reserved.insert(folderKey(target) + nameOf(target));
+        // Every candidate lies in the output's folder: it is resolved once.
+        const std::string folder = folderKey(output);
+        const std::string target = freeName(output, folder, source);
+        m_reserved.insert(folder + nameOf(target));
         return target;
     }
 
@@ -68,7 +71,7 @@ public:
         if (const std::optional<FileId> id = identity(path))
             m_writtenFiles.insert(*id);
         if (const std::optional<FileId> id = identity(source))
-            m_writtenSources.insert(*id);
+            m_writtenSources.emplace(*id, path);
     }
 
     // A row gave no PNG: it takes no name.
@@ -76,10 +79,22 @@ public:
 
     // Whether a PNG of the same file (the same device and inode, whatever
     // name it was listed under) was written in this run already.
-    bool sourceWritten(const std::string &source) const
+    bool sourceWritten(const std::string &source) const { return !pngOfSource(source).empty(); }
+    // The PNG written in this run from that file; empty when none.
+    std::string pngOfSource(const std::string &source) const
     {
         const std::optional<FileId> id = identity(source);
-        return id && m_writtenSources.count(*id);
+        const auto it = id ? m_writtenSources.find(*id) : m_writtenSources.end();
+        return it == m_writtenSources.end() ? std::string() : it->second;
+    }
+
+    // Whether the PNG would be the source itself (a picture listed under its
+    // own output name): the same file, or the same path when either is
+    // missing.
+    static bool isOwnOutput(const std::string &source, const std::string &output)
+    {
+        const std::optional<FileId> a = identity(source), b = identity(output);
+        return a && b ? *a == *b : source == output;
     }
 
     // The identity of a source file as text (device and inode), or its path
@@ -193,11 +208,10 @@ private:
         return base.substr(0, i - 2);
     }
 
-    // The first name for output that no source, PNG or reservation holds.
-    std::string freeName(const std::string &output, const std::string &source) const
+    // The first name for output (in folder, its folderKey) that no source,
+    // PNG or reservation holds.
+    std::string freeName(const std::string &output, const std::string &folder, const std::string &source) const
     {
-        // Every candidate lies in the output's folder: it is resolved once.
-        const std::string folder = folderKey(output);
         // Taken: the name of a PNG written in that folder, or whatever the
         // path leads to is a source or a PNG of this run (also through a
         // link to it, or in another case on a file system that ignores case).
@@ -230,7 +244,7 @@ private:
     std::set<std::string> m_written;    // folderKey() + name of every PNG written
     std::set<std::string> m_reserved;   // and of every name claimed by a row still running
     std::set<FileId> m_writtenFiles;    // and the file each one is
-    std::set<FileId> m_writtenSources;  // the sources those PNGs were drawn from
+    std::map<FileId, std::string> m_writtenSources;  // the sources those PNGs were drawn from, and each one's PNG
 };
 
 }  // namespace glyphpress
