@@ -10,8 +10,6 @@
 #include "util/Paths.h"
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
-
-
 #include "util/SettingsStore.h"
 #include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
