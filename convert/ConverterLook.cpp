@@ -70,22 +70,21 @@ LookReading readConverterLook(const SettingsStore &settings)
         else if (!parseColour(colour, look.background))
             bad(SettingKey::Background);
     }
-    if (const QString margin = value(SettingKey::Margin); !margin.isEmpty()) {
+    // A whole number within its range, into target; a key with anything
+    // else is bad and keeps its standard.
+    auto wholeNumber = [&](SettingKey key, int most, int &target) {
+        const QString text = value(key);
+        if (text.isEmpty())
+            return;
         bool ok = false;
-        const int pixels = margin.toInt(&ok);
-        if (ok && pixels >= 0 && pixels <= 1000)
-            look.margin = pixels;
+        const int number = text.toInt(&ok);
+        if (ok && number >= 0 && number <= most)
+            target = number;
         else
-            bad(SettingKey::Margin);
-    }
-    if (const QString columns = value(SettingKey::Columns); !columns.isEmpty()) {
-        bool ok = false;
-        const int cells = columns.toInt(&ok);
-        if (ok && cells >= 0 && cells <= 100000)
-            look.columns = cells;
-        else
-            bad(SettingKey::Columns);
-    }
+            bad(key);
+    };
+    wholeNumber(SettingKey::Margin, 1000, look.margin);
+    wholeNumber(SettingKey::Columns, 100000, look.columns);
     if (const QString wrap = value(SettingKey::Wrap); !wrap.isEmpty()) {
         if (wrap == QLatin1String("word") || wrap == QLatin1String("char"))
             look.wrapWords = wrap == QLatin1String("word");
@@ -104,14 +103,20 @@ LookReading readConverterLook(const SettingsStore &settings)
 void writeConverterLook(SettingsStore &settings, const ConverterLook &look)
 {
     const ConverterLook standard;
-    settings.write(SettingKey::Face, look.face);
-    settings.write(SettingKey::Size, look.size == standard.size ? QString() : numberText(look.size));
-    settings.write(SettingKey::Foreground, look.foreground == standard.foreground ? QString() : look.foreground);
-    settings.write(SettingKey::Background, look.background == standard.background ? QString() : look.background);
-    settings.write(SettingKey::Margin, look.margin == standard.margin ? QString() : QString::number(look.margin));
-    settings.write(SettingKey::Columns, look.columns == 0 ? QString() : QString::number(look.columns));
-    settings.write(SettingKey::Wrap, look.columns == 0 || look.wrapWords ? QString() : QStringLiteral("char"));
-    settings.write(SettingKey::Grey, look.grey ? booleanText(true) : QString());
+    // Each write rewrites the whole settings file: only the keys whose text
+    // changes are written.
+    auto store = [&](SettingKey key, const QString &text) {
+        if (settings.read(key) != text)
+            settings.write(key, text);
+    };
+    store(SettingKey::Face, look.face);
+    store(SettingKey::Size, look.size == standard.size ? QString() : numberText(look.size));
+    store(SettingKey::Foreground, look.foreground == standard.foreground ? QString() : look.foreground);
+    store(SettingKey::Background, look.background == standard.background ? QString() : look.background);
+    store(SettingKey::Margin, look.margin == standard.margin ? QString() : QString::number(look.margin));
+    store(SettingKey::Columns, look.columns == 0 ? QString() : QString::number(look.columns));
+    store(SettingKey::Wrap, look.columns == 0 || look.wrapWords ? QString() : QStringLiteral("char"));
+    store(SettingKey::Grey, look.grey ? booleanText(true) : QString());
 }
 
 QStringList converterOptions(const ConverterLook &look)
