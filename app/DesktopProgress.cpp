@@ -15,18 +15,22 @@ const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 }  // namespace
 
-DesktopProgress::DesktopProgress(QWidget *window) : QObject(window), m_window(window)
+DesktopProgress::DesktopProgress(QWidget *window) : QObject(window), m_window(window) {}
+
+bool DesktopProgress::busReady()
 {
-    m_bus = sessionBusThere() && QDBusConnection::sessionBus().isConnected();
-    if (m_bus)
-        QDBusConnection::sessionBus().connect(kNotifications, kNotificationsPath, kNotifications,
-                                              QStringLiteral("ActionInvoked"), this,
-                                              SLOT(notificationAction(uint, QString)));
+    // Connected at the first batch, not at start-up: a program that converts
+    // nothing never touches the bus.
+    if (!m_busLookedFor) {
+        m_busLookedFor = true;
+        m_bus = sessionBusThere() && QDBusConnection::sessionBus().isConnected();
+    }
+    return m_bus;
 }
 
 void DesktopProgress::sendProgress(double fraction, bool visible)
 {
-    if (!m_bus)
+    if (!busReady())
         return;
     QDBusMessage update = QDBusMessage::createSignal(
         QLatin1String(kObjectPath), QStringLiteral("com.canonical.Unity.LauncherEntry"), QStringLiteral("Update"));
@@ -67,8 +71,13 @@ void DesktopProgress::batchEnded(const QString &message)
 
 void DesktopProgress::notify(const QString &message)
 {
-    if (!m_bus)
+    if (!busReady())
         return;
+    // Clicks on notifications are listened for from the first one on.
+    if (!m_listening)
+        m_listening = QDBusConnection::sessionBus().connect(kNotifications, kNotificationsPath, kNotifications,
+                                                            QStringLiteral("ActionInvoked"), this,
+                                                            SLOT(notificationAction(uint, QString)));
     QDBusMessage call =
         QDBusMessage::createMethodCall(kNotifications, kNotificationsPath, kNotifications, QStringLiteral("Notify"));
     call << QStringLiteral("Glyphpress") << uint(0) << QStringLiteral("org.glyphpress.glyphpress")

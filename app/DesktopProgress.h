@@ -38,11 +38,15 @@ private slots:
     void notificationAction(uint id, const QString &action);
 
 private:
+    // Whether a session bus is there, looked for at the first use.
+    bool busReady();
     void sendProgress(double fraction, bool visible);
     void notify(const QString &message);
 
     QPointer<QWidget> m_window;
+    bool m_busLookedFor = false;
     bool m_bus = false;
+    bool m_listening = false;  // to clicks on notifications
     QElapsedTimer m_started;
     int m_shownPercent = -1;
     uint m_notification = 0;  // the id of the last notification sent
