@@ -15,7 +15,9 @@ const QString kNotifications = QStringLiteral("org.freedesktop.Notifications");
 const QString kNotificationsPath = QStringLiteral("/org/freedesktop/Notifications");
 }  // namespace
 
-DesktopProgress::DesktopProgress(QWidget *window) : QObject(window), m_window(window) {}
+DesktopProgress::DesktopProgress(QWidget *window) : QObject(window), m_window(window)
+{
+}
 
 bool DesktopProgress::busReady()
 {

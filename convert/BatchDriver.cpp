@@ -86,7 +86,7 @@ struct BatchDriver::Batch {
     int converters = 1;
     QByteArrayList environment;  // for each converter: its share of the threads
     ProgramGroup group;
-    std::deque<Row> unfinished;  // waiting or running, in list order
+    std::deque<Row> unfinished;           // waiting or running, in list order
     QStringList options;                  // the converter's, before each row's paths
     int running = 0;
     bool cutShort = false;  // a row's converter was ended by the stop
