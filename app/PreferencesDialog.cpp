@@ -4,6 +4,7 @@
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
 #include "util/plain/RegularFile.h"
+#include "util/plain/RemoveOnSignal.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -73,6 +74,11 @@ PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
     if (const QString lines = firstLinesOf(sampleFile); !lines.isEmpty())
         m_previewText += QLatin1Char('\n') + lines;
     buildControls();
+    // Ended by a signal while open, the program removes the preview and its
+    // folder too, as it removes the converters.
+    if (m_previewFolder.isValid())
+        m_armed = RemoveOnSignal::arm(encodePath(previewPng()).constData(),
+                                      encodePath(m_previewFolder.path()).constData());
     m_previewDelay.setSingleShot(true);
     m_previewDelay.setInterval(150);
     connect(&m_previewDelay, &QTimer::timeout, this, &PreferencesDialog::startPreview);
@@ -81,6 +87,7 @@ PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
 
 PreferencesDialog::~PreferencesDialog()
 {
+    RemoveOnSignal::disarm(m_armed);
     if (m_drawing) {
         m_drawing->disconnect(this);
         m_drawing->kill();
@@ -293,7 +300,7 @@ void PreferencesDialog::startPreview()
         emit previewShown();
         return;
     }
-    const QString png = m_previewFolder.filePath(QStringLiteral("preview.png"));
+    const QString png = previewPng();
     QFile::remove(png);
     auto *process = new QProcess(this);
     m_drawing = process;
@@ -321,6 +328,11 @@ void PreferencesDialog::startPreview()
     });
     process->start(program, converterOptions(look())
                                 + QStringList{QStringLiteral("--text=") + m_previewText, QStringLiteral("--"), png});
+}
+
+QString PreferencesDialog::previewPng() const
+{
+    return m_previewFolder.filePath(QStringLiteral("preview.png"));
 }
 
 void PreferencesDialog::accept()

@@ -58,6 +58,7 @@ private:
     void lookChanged();
     void startPreview();
     void showSwatches();
+    QString previewPng() const;
 
     Prompts &m_prompts;
     SettingsStore &m_settings;
@@ -84,6 +85,7 @@ private:
     QTemporaryDir m_previewFolder{QDir::tempPath() + QStringLiteral("/glyphpress-preview-XXXXXX")};
     QPointer<QProcess> m_drawing;  // the preview being drawn
     bool m_settingLook = false;
+    int m_armed = -1;  // the preview's removal on a signal (RemoveOnSignal's slot)
 };
 
 }  // namespace glyphpress
