@@ -77,8 +77,8 @@ PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
     // Ended by a signal while open, the program removes the preview and its
     // folder too, as it removes the converters.
     if (m_previewFolder.isValid())
-        m_armed = RemoveOnSignal::arm(encodePath(previewPng()).constData(),
-                                      encodePath(m_previewFolder.path()).constData());
+        m_armed =
+            RemoveOnSignal::arm(encodePath(previewPng()).constData(), encodePath(m_previewFolder.path()).constData());
     m_previewDelay.setSingleShot(true);
     m_previewDelay.setInterval(150);
     connect(&m_previewDelay, &QTimer::timeout, this, &PreferencesDialog::startPreview);
