@@ -4,6 +4,7 @@
 #include "intake/IntakeCommands.h"
 #include "util/AppError.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QBuffer>
 #include <QContextMenuEvent>
@@ -18,6 +19,8 @@
 #include <QToolTip>
 #include <QTreeWidget>
 
+#include <algorithm>
+
 namespace glyphpress {
 
 namespace {
@@ -27,8 +30,11 @@ constexpr int kFailureRole = Qt::UserRole + 1;
 constexpr int kResultRole = Qt::UserRole + 2;
 constexpr int kStampRole = Qt::UserRole + 3;
 constexpr int kPreviewRole = Qt::UserRole + 4;
-// Every role a mark keeps: they travel with the row.
-constexpr int kMarkRoles[] = {Qt::DecorationRole, Qt::ToolTipRole, kFailureRole, kResultRole, kStampRole, kPreviewRole};
+// Whether the row's file was taken by the running (or last) batch.
+constexpr int kTakenRole = Qt::UserRole + 5;
+// Every role a mark keeps: they travel with the row's file.
+constexpr int kMarkRoles[] = {Qt::DecorationRole, Qt::ToolTipRole, kFailureRole, kResultRole,
+                              kStampRole,         kPreviewRole,    kTakenRole,   Qt::AccessibleDescriptionRole};
 // How wide a preview is at most.
 constexpr int kPreviewWidth = 320;
 // Screen rows above and below which a move scrolls the list by one row.
@@ -42,6 +48,17 @@ FileList::FileList(QTreeWidget *view, std::function<int()> screenY) : m_view(vie
     m_view->installEventFilter(this);
     // A press on a row makes it the travelling one.
     connect(m_view, &QTreeWidget::itemPressed, this, &FileList::pickUp);
+    // Rows whose files change place may bring a file not taken yet above
+    // the point takeNextRow looks from.
+    QAbstractItemModel *model = m_view->model();
+    connect(model, &QAbstractItemModel::dataChanged, this,
+            [this](const QModelIndex &first) { m_takeFrom = std::min(m_takeFrom, first.row()); });
+    connect(model, &QAbstractItemModel::rowsRemoved, this,
+            [this](const QModelIndex &, int first) { m_takeFrom = std::min(m_takeFrom, first); });
+    connect(model, &QAbstractItemModel::rowsInserted, this,
+            [this](const QModelIndex &, int first) { m_takeFrom = std::min(m_takeFrom, first); });
+    connect(model, &QAbstractItemModel::layoutChanged, this, [this] { m_takeFrom = 0; });
+    connect(model, &QAbstractItemModel::modelReset, this, [this] { m_takeFrom = 0; });
 }
 
 int FileList::rowCount() const
@@ -112,11 +129,35 @@ void FileList::clearMarks()
 {
     for (int i = 0; i < m_view->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_view->topLevelItem(i);
-        if (item->data(0, kFailureRole).isNull() && item->data(0, kResultRole).isNull())
+        if (item->data(0, kTakenRole).isNull() && item->data(0, kFailureRole).isNull()
+            && item->data(0, kResultRole).isNull())
             continue;
         for (int role : kMarkRoles)
             item->setData(0, role, QVariant());
     }
+    m_takeFrom = 0;
+}
+
+int FileList::takeNextRow()
+{
+    for (int i = m_takeFrom; i < m_view->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_view->topLevelItem(i);
+        if (item->data(0, kTakenRole).toBool())
+            continue;
+        item->setData(0, kTakenRole, true);
+        m_takeFrom = i + 1;
+        return i + 1;
+    }
+    m_takeFrom = m_view->topLevelItemCount();
+    return 0;
+}
+
+int FileList::rowsNotTaken() const
+{
+    int n = 0;
+    for (int i = m_takeFrom; i < m_view->topLevelItemCount(); ++i)
+        n += m_view->topLevelItem(i)->data(0, kTakenRole).toBool() ? 0 : 1;
+    return n;
 }
 
 QString FileList::resultOf(int position) const
@@ -275,16 +316,30 @@ bool FileList::viewportEvent(QEvent *event)
         m_reorderArmed = true;
         emit removeRequested();
         return true;
-    case QEvent::MouseMove:
+    case QEvent::MouseMove: {
         emit pointerMoved();
-        moveTravellingRow(static_cast<QMouseEvent *>(event)->position().toPoint());
+        const auto *move = static_cast<QMouseEvent *>(event);
+        // A release the list never saw (it went to a context menu, or to
+        // another window) still ends the reorder: a move with no button
+        // held moves no row.
+        if (move->buttons() == Qt::NoButton && m_reorderArmed) {
+            m_reorderArmed = false;
+            emit reorderEnded();
+        }
+        moveTravellingRow(move->position().toPoint());
         // While armed the reorder, not the view's own drag-selection, follows the pointer.
         return m_reorderArmed;
+    }
     case QEvent::MouseButtonRelease:
         m_reorderArmed = false;
         emit reorderEnded();
         return false;
     case QEvent::ContextMenu: {
+        // The menu takes the button's release: the reorder ends here.
+        if (m_reorderArmed) {
+            m_reorderArmed = false;
+            emit reorderEnded();
+        }
         auto *menu = static_cast<QContextMenuEvent *>(event);
         if (menu->reason() != QContextMenuEvent::Mouse) {
             requestMenuForCurrentRow();

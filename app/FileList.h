@@ -39,6 +39,8 @@ public:
     // PNG's path, size and a preview of its top (resultToolTip).
     void markResult(int position, const QString &source, const QString &png) override;
     void clearMarks() override;
+    int takeNextRow() override;
+    int rowsNotTaken() const override;
     // The reason a row carries; empty for a row without a mark.
     QString failureOf(int position) const;
     // The PNG a row gave; empty for a row without one.
@@ -88,6 +90,10 @@ private:
 
     QTreeWidget *m_view;
     std::function<int()> m_screenY;
+    // Every row above this index (0-based) holds a taken file: takeNextRow
+    // looks from here. A change to the rows (a swap, a removal) moves it up
+    // to the first row it touched.
+    int m_takeFrom = 0;
     bool m_reorderArmed = false;
     // A row removed from the list no longer counts as the travelling row.
     QPersistentModelIndex m_travelling;

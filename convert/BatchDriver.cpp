@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <deque>
 #include <optional>
+#include <vector>
 
 namespace glyphpress {
 
@@ -33,9 +34,14 @@ QString countOfRows(int count, int rows)
 
 QString batchSummary(const BatchTally &tally)
 {
-    const QString look = QStringLiteral("point at a marked row to see why.");
+    const QString look = QStringLiteral("point at a marked row, or open its menu, to see why.");
     if (tally.stopped) {
-        QString text = QStringLiteral("Stopped after ") + countOfRows(tally.finished, tally.rows) + QLatin1Char('.');
+        // "after N" reads as the first N: said only when it is so (always
+        // with one converter at a time).
+        QString text = tally.firstFinished ? QStringLiteral("Stopped after ") + countOfRows(tally.finished, tally.rows)
+                                                 + QLatin1Char('.')
+                                           : QStringLiteral("Stopped: ") + countOfRows(tally.finished, tally.rows)
+                                                 + QStringLiteral(" finished, %1 cut short.").arg(tally.cutShort);
         if (tally.failed > 0)
             text += QStringLiteral(" %1 of them gave no PNG: ").arg(tally.failed) + look;
         return text;
@@ -71,6 +77,7 @@ struct BatchDriver::Row {
     QString output;        // the name asked for, before the claim
     QStringList families;  // OutputNames::familiesOf(output)
     QString sourceKey;     // OutputNames::sourceKey(source)
+    int serial = 0;        // the order in which the batch took it, from 0
     bool started = false;
 };
 
@@ -79,6 +86,8 @@ struct BatchDriver::Batch {
     explicit Batch(ErrorTrap &t) : trap(t) {}
     ErrorTrap &trap;
     BatchTally tally;
+    int taken = 0;                      // rows taken from the list so far
+    std::vector<bool> finishedInOrder;  // by serial: whether the row has finished
     OutputNames names;  // no PNG of this batch replaces a source or another PNG of it
     // Kept from row to row: with neither save option chosen a row keeps the
     // previous row's output path.
@@ -89,7 +98,6 @@ struct BatchDriver::Batch {
     std::deque<Row> unfinished;           // waiting or running, in list order
     QStringList options;                  // the converter's, before each row's paths
     int running = 0;
-    bool cutShort = false;  // a row's converter was ended by the stop
     // The row the bar shows, and what its long-run caption builds on.
     int barRow = 0;
     int barPreparedFor = 0;  // the row whose own steps set the bar
@@ -138,17 +146,19 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     // not redundant, each is a step whose number a report can quote, and
     // they keep the order in which the user sees the pointer change.
     trap.step(116, [&] { m_context.busyPointer.setBusy(true); });
+    // The rows are read in list order, each file once, as takeNextRow gives
+    // them: a row moved above the one converting, or added, is still
+    // reached; a row removed before it was reached is not.
     int n = 0;
     trap.step(120, [&] { n = files.rowCount(); });
 
     Batch batch(trap);
-    batch.tally.rows = n;
     if (m_observer)
         m_observer->batchStarted(n);
     batch.converters = convertersAtOnce(m_context.settings.read(SettingKey::Converters));
     if (const int threads = threadsPerConverter(batch.converters))
         batch.environment << "RASTERLINE_THREADS=" + QByteArray::number(threads);
-    for (int i = 1; i <= n && i <= files.rowCount(); ++i)
+    for (int i = 1; i <= files.rowCount(); ++i)
         batch.names.addSource(files.rowText(i));
     const int roundMs = 100;
     // The look chosen in the preferences, the same for every row. A value
@@ -160,20 +170,21 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         if (!look.badKeys.isEmpty())
             raise(ErrTypeMismatch);
     });
-    int next = 1;  // the next row to prepare
     for (;;) {
         startReady(batch);
-        // rowsOf are prepared in list order while a converter may start; a row
+        // Rows are prepared in list order while a converter may start; a row
         // that waits for an earlier one holds no converter. So many waiting
         // rows (a list of one name in many folders) stop the preparing:
         // every start looks at each of them.
         const std::size_t mostUnfinished = std::size_t(batch.converters) + 64;
-        while (next <= n && !stop.requested() && batch.running < batch.converters
-               && batch.unfinished.size() < mostUnfinished) {
-            // rowsOf removed during the batch are skipped.
-            if (next <= files.rowCount() && prepareRow(batch, next) == RowEnd::Stopped)
+        while (!stop.requested() && batch.running < batch.converters && batch.unfinished.size() < mostUnfinished) {
+            const int position = files.takeNextRow();
+            if (!position)
                 break;
-            ++next;
+            const int serial = batch.taken++;
+            batch.finishedInOrder.push_back(false);
+            if (prepareRow(batch, position, serial) == RowEnd::Stopped)
+                break;
             startReady(batch);
         }
         if (stop.requested()) {
@@ -181,7 +192,8 @@ void BatchDriver::convertRows(ErrorTrap &trap)
                 finishRow(batch, e.tag, e.result);
             break;
         }
-        if (batch.unfinished.empty() && next > n)
+        // Nothing running or waiting, and no row left to take.
+        if (batch.unfinished.empty())
             break;
         // One round of the wait, as a single conversion's: events, the
         // bar's long-run caption for the earliest row.
@@ -200,11 +212,19 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         for (const ProgramGroup::Ended &e : batch.group.takeEnded())
             finishRow(batch, e.tag, e.result);
         if (m_observer)
-            m_observer->rowsFinished(batch.tally.finished, n);
+            m_observer->rowsFinished(batch.tally.finished, std::max(n, batch.taken));
     }
+    // Every file listed now or converted in this batch: those taken, and
+    // those a stop kept from being taken.
+    const int notReached = files.rowsNotTaken();
+    batch.tally.rows = batch.taken + notReached;
     // A stop that came once every row had finished cut nothing short: the
     // batch ends as it would have without it.
-    batch.tally.stopped = next <= n || !batch.unfinished.empty() || batch.cutShort;
+    batch.tally.stopped = notReached > 0 || batch.tally.finished < batch.taken;
+    batch.tally.cutShort = batch.tally.stopped ? batch.taken - batch.tally.finished : 0;
+    batch.tally.firstFinished =
+        std::find(batch.finishedInOrder.begin(), batch.finishedInOrder.end(), false) - batch.finishedInOrder.begin()
+        == batch.tally.finished;
 
     trap.step(170, [&] { m_converter.remove(); });
     if (stop.closing()) {
@@ -221,7 +241,15 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     trap.step(182, [&] { showMessage(batchSummary(batch.tally)); });
 }
 
-BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
+void BatchDriver::countFinished(Batch &batch, int serial, bool failed)
+{
+    ++batch.tally.finished;
+    if (failed)
+        ++batch.tally.failed;
+    batch.finishedInOrder[std::size_t(serial)] = true;
+}
+
+BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i, int serial)
 {
     ErrorTrap &trap = batch.trap;
     FileRows &files = m_context.files;
@@ -253,8 +281,7 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
     }
     // A row that gives no PNG is counted, and marked with the reason.
     auto fail = [&](const QString &reason) {
-        ++batch.tally.finished;
-        ++batch.tally.failed;
+        countFinished(batch, serial, true);
         files.markFailure(i, source, reason);
         return RowEnd::Done;
     };
@@ -277,6 +304,7 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i)
     row.output = output;
     row.families = OutputNames::familiesOf(output);
     row.sourceKey = OutputNames::sourceKey(input);
+    row.serial = serial;
     batch.unfinished.push_back(std::move(row));
     return RowEnd::Running;
 }
@@ -305,7 +333,7 @@ void BatchDriver::startReady(Batch &batch)
         }
         // A file listed twice gives one PNG: the later row has nothing to add.
         if (batch.names.sourceWritten(row.source)) {
-            ++batch.tally.finished;
+            countFinished(batch, row.serial, false);
             m_context.files.markResult(row.position, row.source, batch.names.pngOfSource(row.source));
             rows.erase(rows.begin() + std::ptrdiff_t(k));
             continue;
@@ -330,8 +358,7 @@ void BatchDriver::startReady(Batch &batch)
             continue;
         }
         batch.names.released(row.target);
-        ++batch.tally.finished;
-        ++batch.tally.failed;
+        countFinished(batch, row.serial, true);
         if (stepped)  // a failed step was reported already
             m_context.files.markFailure(row.position, row.source, failureReason(start));
         rows.erase(rows.begin() + std::ptrdiff_t(k));
@@ -350,15 +377,12 @@ void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
     --batch.running;
     if (run.succeeded()) {
         batch.names.written(row.target, row.source);
-        ++batch.tally.finished;
+        countFinished(batch, row.serial, false);
         m_context.files.markResult(row.position, row.source, row.target);
     } else {
         batch.names.released(row.target);
-        if (run.stopped) {
-            batch.cutShort = true;  // ended by the stop: neither done nor failed
-        } else {
-            ++batch.tally.finished;
-            ++batch.tally.failed;
+        if (!run.stopped) {  // one ended by the stop is neither done nor failed
+            countFinished(batch, row.serial, true);
             m_context.files.markFailure(row.position, row.source, failureReason(run));
         }
     }

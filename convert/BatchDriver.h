@@ -13,12 +13,16 @@ namespace glyphpress {
 class ErrorTrap;
 
 // How a batch went: its rows, how many were done (converted or not), how
-// many of those gave no PNG, and whether the user stopped it.
+// many of those gave no PNG, and whether the user stopped it; when stopped,
+// how many rows were cut short (taken, not finished) and whether the
+// finished rows are the first ones.
 struct BatchTally {
     int rows = 0;
     int finished = 0;
     int failed = 0;
     bool stopped = false;
+    int cutShort = 0;
+    bool firstFinished = true;
 };
 
 // Who else follows a batch (the desktop's progress and notifications): told
@@ -47,7 +51,7 @@ int convertersAtOnce(const QString &setting);
 int threadsPerConverter(int converters);
 
 // "Start Converting To PNG": every row of the list, top row first, becomes a
-// PNG, converted by the embedded converter written out for this batch. rowsOf
+// PNG, converted by the embedded converter written out for this batch. Rows
 // that give no PNG are marked in the list with the reason; the next batch
 // starts without marks.
 //
@@ -89,7 +93,9 @@ private:
     // One row up to its conversion: its progress, its output path; Running
     // when it waits for its converter (started, or to start once the rows
     // its name depends on have ended).
-    RowEnd prepareRow(Batch &batch, int position);
+    RowEnd prepareRow(Batch &batch, int position, int serial);
+    // A row has finished, with its PNG or without.
+    static void countFinished(Batch &batch, int serial, bool failed);
     // Starts the waiting rows that may start, in list order, while fewer
     // converters than allowed run.
     void startReady(Batch &batch);

@@ -260,15 +260,14 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
         r.started = true;
         r.exitStatus = all[i]->status;
         // One that had ended by itself ran to its end: its own status counts.
-        r.stopped = askedToEnd[i];
+        // So does one that, asked to end, completed its work all the same (a
+        // converter whose picture was already being put in place).
+        r.stopped = askedToEnd[i] && all[i]->status != 0;
         out.append({all[i]->tag, r});
     }
     all.clear();
     return out;
 }
-
-namespace {
-}  // namespace
 
 double roundHalfEven(double x)
 {

@@ -86,8 +86,9 @@ public:
     // Ends every one still running: all are asked (SIGTERM) at once, each is
     // given two seconds, or the time a copy into its target needs while it
     // makes progress (RemoveOnSignal::EndGrace), then killed; all are
-    // reaped. One that ended by itself meanwhile keeps its own status; the
-    // others count as stopped. The window's events are processed meanwhile
+    // reaped. One that ended by itself meanwhile, or that ended with status
+    // 0 all the same (its work was done), keeps its own status; the others
+    // count as stopped. The window's events are processed meanwhile
     // while it stays; once it is closing, the wait only sleeps.
     QList<Ended> endAll(bool windowStays, int roundMs = 100);
 

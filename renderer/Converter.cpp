@@ -116,7 +116,7 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     std::uint64_t lineIndex = 0;
     forEachLine(text, [&](std::string_view line) {
         const double top = room.top + double(lineIndex++) * lineHeight;
-        // rowsOf above this line's reach are final: hand them on.
+        // Rows above this line's reach are final: hand them on.
         while (std::int64_t(std::floor(top)) - std::int64_t(margin) >= canvas.top() + std::int64_t(flushRows))
             flush(flushRows);
         const std::int64_t baseline = std::llround(top + ascender);

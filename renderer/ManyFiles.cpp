@@ -207,7 +207,7 @@ public:
         ::close(outcomes[1]);
         if (m_workers.empty())
             std::perror("rasterline: fork");
-        // rowsOf read ahead: enough to keep every worker busy while some wait.
+        // Rows read ahead: enough to keep every worker busy while some wait.
         const std::size_t ahead = m_workers.size() + 64;
         for (;;) {
             while (m_unfinished.size() < ahead && m_next < m_sources.size())

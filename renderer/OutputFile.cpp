@@ -290,6 +290,10 @@ std::optional<Failure> OutputFile::copyIntoTarget()
 
 std::optional<Failure> OutputFile::commit()
 {
+    if (s_holdFromCommit) {
+        const sigset_t set = RemoveOnSignal::terminatingSet();
+        ::sigprocmask(SIG_BLOCK, &set, nullptr);
+    }
     if (m_copy) {
         auto failure = copyIntoTarget();
         m_fd.reset();

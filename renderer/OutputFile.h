@@ -43,6 +43,14 @@ public:
     // Completes the target from the temporary file.
     std::optional<Failure> commit();
 
+    // For a process that converts one file: from the commit on, the
+    // terminating signals stay held off until the process exits, so a stop
+    // that comes once the picture is in place (or being copied in) ends
+    // nothing, and the process ends with the conversion's own status: a
+    // picture written is never reported as cut short. Processes that go on
+    // to other files (the many-files workers) leave this off.
+    static void holdSignalsFromCommit() { s_holdFromCommit = true; }
+
 private:
     void discard();
     std::optional<Failure> copyIntoTarget();
@@ -53,6 +61,7 @@ private:
     bool m_copy = false;    // the temporary file is anonymous and copied into the target
     int m_armed = -1;       // the temporary file's removal on a signal (RemoveOnSignal's slot)
     glyphpress::UniqueFd m_fd;
+    static inline bool s_holdFromCommit = false;
 };
 
 } // namespace rasterline

@@ -2,6 +2,7 @@
 #include "renderer/Converter.h"
 #include "renderer/ManyFiles.h"
 #include "renderer/Options.h"
+#include "renderer/OutputFile.h"
 #include "renderer/PngWriter.h"
 
 #include <algorithm>
@@ -120,6 +121,7 @@ int main(int argc, char **argv)
     case Invocation::Kind::Convert:
         break;
     }
+    OutputFile::holdSignalsFromCommit();
     std::optional<Failure> failure;
     try {
         failure = run.text ? convertText(*run.text, run.output, run.options)

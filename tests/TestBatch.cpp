@@ -26,6 +26,8 @@
 
 using namespace glyphpress;
 
+Q_DECLARE_METATYPE(glyphpress::BatchTally)
+
 // "Start Converting To PNG" pressed in the real window, with the embedded
 // converter run for real.
 class TestBatch : public QObject {
@@ -51,6 +53,8 @@ private slots:
     void sameListSameNamesOnEveryRun();
     void failedRowsMarkedUntilTheNextCleanBatch();
     void rowsRemovedDuringTheBatchAreSkipped();
+    void everyRowAccountedForWhileReordered_data();
+    void everyRowAccountedForWhileReordered();
     void quotesAndSpacesInNames();
     void closingMessage_data();
     void closingMessage();
@@ -212,7 +216,8 @@ void TestBatch::missingSourceGivesNoPngAndIsCounted()
     f.fileList().appendRow(m_work->at("missing.txt"));
     f.fileList().appendRow(m_work->file("c.txt", "c\n"));
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
-    QCOMPARE(doneAndOthers(fx), QStringList({"Done. 1 of 3 files gave no PNG: point at a marked row to see why."}));
+    QCOMPARE(doneAndOthers(fx),
+             QStringList({"Done. 1 of 3 files gave no PNG: point at a marked row, or open its menu, to see why."}));
     QVERIFY(QFile::exists(m_work->at("a.png")));
     QVERIFY(!QFile::exists(m_work->at("missing.png")));
     QVERIFY(QFile::exists(m_work->at("c.png")));
@@ -292,7 +297,8 @@ void TestBatch::stepErrorReportedAndBatchGoesOn()
     QCOMPARE(messages[0].title, QStringLiteral("Application Error"));
     QVERIFY(messages[0].text.startsWith(
         "Overflow\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 158\r\rPlease email screenshot"));
-    QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 3 files gave no PNG: point at a marked row to see why."));
+    QCOMPARE(messages[1].text,
+             QStringLiteral("Done. 1 of 3 files gave no PNG: point at a marked row, or open its menu, to see why."));
     // The row says what went wrong, and its converter never ran against the
     // previous row's PNG.
     QCOMPARE(f.fileList().failureOf(2), QStringLiteral("its PNG's name could not be made"));
@@ -312,7 +318,8 @@ void TestBatch::noTemporaryFolderServesReported()
     QCOMPARE(messages.size(), 2);
     QVERIFY(messages[0].text.startsWith("Path not found\r\nin Glyphpress2021/08/31.Form1.PushButton2_Click at line 112\r\r"));
     // Every row failed: no "Done." alone.
-    QCOMPARE(messages[1].text, QStringLiteral("Done. 1 of 1 file gave no PNG: point at a marked row to see why."));
+    QCOMPARE(messages[1].text,
+             QStringLiteral("Done. 1 of 1 file gave no PNG: point at a marked row, or open its menu, to see why."));
     QVERIFY(!QFile::exists(m_work->at("a.png")));
     QCOMPARE(f.fileList().failureOf(1), QStringLiteral("the converter could not be started"));
 }
@@ -516,7 +523,8 @@ void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
     f.fileList().appendRow(m_work->at("missing.txt"));
     f.fileList().appendRow(empty);
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
-    QCOMPARE(doneAndOthers(fx), QStringList({"Done. 2 of 3 files gave no PNG: point at a marked row to see why."}));
+    QCOMPARE(doneAndOthers(fx),
+             QStringList({"Done. 2 of 3 files gave no PNG: point at a marked row, or open its menu, to see why."}));
     FileList &list = f.fileList();
     QCOMPARE(list.failureOf(1), QString());
     QCOMPARE(list.failureOf(2), QStringLiteral("the file could not be read"));
@@ -561,6 +569,84 @@ void TestBatch::rowsRemovedDuringTheBatchAreSkipped()
     QVERIFY(!QFile::exists(m_work->at("b.png")) && !QFile::exists(m_work->at("c.png")));
 }
 
+// What the user does to the list while a batch runs: drag one row's file
+// onto another row (a press, moves over the rows between, a release), or
+// add a file at the end.
+struct ListChange {
+    int from = 0;  // 0: a file is added
+    int onto = 0;
+};
+Q_DECLARE_METATYPE(ListChange)
+
+void TestBatch::everyRowAccountedForWhileReordered_data()
+{
+    QTest::addColumn<int>("converters");
+    QTest::addColumn<int>("whileRunning");  // the change comes while this row's converter runs
+    QTest::addColumn<ListChange>("change");
+    QTest::newRow("last row onto the running first, one converter") << 1 << 1 << ListChange{6, 1};
+    QTest::newRow("running first onto the last, one converter") << 1 << 1 << ListChange{1, 6};
+    QTest::newRow("a later row onto the running third") << 1 << 3 << ListChange{5, 3};
+    QTest::newRow("last row onto a running second, four converters") << 4 << 2 << ListChange{6, 2};
+    QTest::newRow("a file added, four converters") << 4 << 1 << ListChange{0, 0};
+}
+
+void TestBatch::everyRowAccountedForWhileReordered()
+{
+    QFETCH(int, converters);
+    QFETCH(int, whileRunning);
+    QFETCH(ListChange, change);
+    SettingsSandbox::store(SettingKey::Converters, QString::number(converters));
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    // Each conversion lasts long enough for the gesture to meet it running.
+    f.batch().setConverterSource(
+        [] { return QByteArray("#!/bin/sh\nsleep 0.3\nexec \"" RASTERLINE_PATH "\" \"$@\"\n"); });
+    ui(f).Text1->setText(m_work->at("out"));
+    m_work->folder("out");
+    QStringList names;
+    for (int i = 1; i <= 6; ++i) {
+        names << QString("f%1").arg(i);
+        f.fileList().appendRow(m_work->file("in/" + names.last() + ".txt", names.last().toUtf8() + "\n"));
+    }
+    const QString running = f.fileList().rowText(whileRunning);
+    QTreeWidget *list = ui(f).ListView1;
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &f, [&] {
+        if (!processNaming(running))
+            return;
+        watch.stop();
+        if (!change.from) {
+            names << "added";
+            f.fileList().appendRow(m_work->file("in/added.txt", "added\n"));
+            return;
+        }
+        auto center = [&](int row) { return list->visualItemRect(list->topLevelItem(row - 1)).center(); };
+        QTest::mousePress(list->viewport(), Qt::LeftButton, {}, center(change.from));
+        const int step = change.onto < change.from ? -1 : 1;
+        for (int row = change.from + step; row != change.onto + step; row += step)
+            QTest::mouseMove(list->viewport(), center(row));
+        QTest::mouseRelease(list->viewport(), Qt::LeftButton, {}, center(change.onto));
+    });
+    watch.start(10);
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QVERIFY(!watch.isActive());  // the change came while the row ran
+
+    // Every listed file has its PNG and its row's mark, and the count is true.
+    QCOMPARE(doneAndOthers(fx), QStringList({"Done."}));
+    QStringList pngs = QDir(m_work->at("out")).entryList({"*.png"}, QDir::Files);
+    QStringList expected;
+    for (const QString &n : names)
+        expected << n + ".png";
+    pngs.sort();
+    expected.sort();
+    QCOMPARE(pngs, expected);
+    for (int row = 1; row <= f.fileList().rowCount(); ++row) {
+        const QString source = f.fileList().rowText(row);
+        QCOMPARE(f.fileList().resultOf(row), m_work->at("out/" + QFileInfo(source).completeBaseName() + ".png"));
+    }
+    QCOMPARE(f.fileList().rowCount(), int(names.size()));
+}
+
 void TestBatch::quotesAndSpacesInNames()
 {
     WindowFixture fx;
@@ -576,32 +662,32 @@ void TestBatch::quotesAndSpacesInNames()
 
 void TestBatch::closingMessage_data()
 {
-    QTest::addColumn<int>("rows");
-    QTest::addColumn<int>("finished");
-    QTest::addColumn<int>("failed");
-    QTest::addColumn<bool>("stopped");
+    QTest::addColumn<BatchTally>("tally");
     QTest::addColumn<QString>("message");
-    QTest::newRow("all gave a PNG") << 7 << 7 << 0 << false << "Done.";
-    QTest::newRow("some failed") << 7 << 7 << 2 << false
-                                 << "Done. 2 of 7 files gave no PNG: point at a marked row to see why.";
-    QTest::newRow("all failed") << 3 << 3 << 3 << false
-                                << "Done. 3 of 3 files gave no PNG: point at a marked row to see why.";
-    QTest::newRow("the only file failed") << 1 << 1 << 1 << false
-                                          << "Done. 1 of 1 file gave no PNG: point at a marked row to see why.";
-    QTest::newRow("stopped") << 10 << 3 << 0 << true << "Stopped after 3 of 10 files.";
-    QTest::newRow("stopped before the first") << 10 << 0 << 0 << true << "Stopped after 0 of 10 files.";
-    QTest::newRow("stopped, one failed")
-        << 10 << 3 << 1 << true << "Stopped after 3 of 10 files. 1 of them gave no PNG: point at a marked row to see why.";
+    const QString why = "point at a marked row, or open its menu, to see why.";
+    // rows, finished, failed, stopped, cut short, the finished rows are the first
+    QTest::newRow("all gave a PNG") << BatchTally{7, 7, 0, false, 0, true} << "Done.";
+    QTest::newRow("some failed") << BatchTally{7, 7, 2, false, 0, true} << "Done. 2 of 7 files gave no PNG: " + why;
+    QTest::newRow("all failed") << BatchTally{3, 3, 3, false, 0, true} << "Done. 3 of 3 files gave no PNG: " + why;
+    QTest::newRow("the only file failed")
+        << BatchTally{1, 1, 1, false, 0, true} << "Done. 1 of 1 file gave no PNG: " + why;
+    QTest::newRow("stopped") << BatchTally{10, 3, 0, true, 1, true} << "Stopped after 3 of 10 files.";
+    QTest::newRow("stopped before the first") << BatchTally{10, 0, 0, true, 1, true} << "Stopped after 0 of 10 files.";
+    QTest::newRow("stopped, one failed") << BatchTally{10, 3, 1, true, 1, true}
+                                         << "Stopped after 3 of 10 files. 1 of them gave no PNG: " + why;
+    // Several converters: a later row finished while earlier ones ran.
+    QTest::newRow("stopped out of order")
+        << BatchTally{10, 3, 0, true, 2, false} << "Stopped: 3 of 10 files finished, 2 cut short.";
+    QTest::newRow("stopped out of order, one failed")
+        << BatchTally{10, 3, 1, true, 2, false}
+        << "Stopped: 3 of 10 files finished, 2 cut short. 1 of them gave no PNG: " + why;
 }
 
 void TestBatch::closingMessage()
 {
-    QFETCH(int, rows);
-    QFETCH(int, finished);
-    QFETCH(int, failed);
-    QFETCH(bool, stopped);
+    QFETCH(BatchTally, tally);
     QFETCH(QString, message);
-    QCOMPARE(batchSummary({rows, finished, failed, stopped}), message);
+    QCOMPARE(batchSummary(tally), message);
 }
 
 void TestBatch::escapeStopsTheBatch()
@@ -629,8 +715,8 @@ void TestBatch::escapeStopsTheBatch()
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
 
     QVERIFY(!watch.isActive());  // Escape came while second.txt was converted
-    QCOMPARE(doneAndOthers(fx),
-             QStringList({"Stopped after 2 of 4 files. 1 of them gave no PNG: point at a marked row to see why."}));
+    QCOMPARE(doneAndOthers(fx), QStringList({"Stopped after 2 of 4 files. 1 of them gave no PNG: point at a marked "
+                                             "row, or open its menu, to see why."}));
     QVERIFY(!f.batch().converting());
     // The converter was ended; it left no temporary file, and no later row ran.
     QVERIFY(!processNaming(secondPath));
@@ -764,7 +850,8 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     watch.start(50);
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
     QVERIFY(!watch.isActive());
-    QCOMPARE(doneAndOthers(fx), QStringList({"Stopped after 3 of 5 files."}));
+    // a, b and c finished after hang.txt and hang.log were taken: not the first three.
+    QCOMPARE(doneAndOthers(fx), QStringList({"Stopped: 3 of 5 files finished, 2 cut short."}));
     QStringList written = QDir(m_work->at("out")).entryList(QDir::Files | QDir::Hidden);
     written.sort();
     QCOMPARE(written, QStringList({"a.png", "b.png", "c.png"}));

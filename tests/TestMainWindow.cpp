@@ -64,6 +64,7 @@ private slots:
     void dragFirstRowDownOneByOne();
     void fastMoveSwapsWithTheRowUnderThePointer();
     void equalTextsNeverSwap();
+    void movesWithoutAPressChangeNothing_data();
     void movesWithoutAPressChangeNothing();
     void startUpRecordsTheSamplesAndTheButtonLoadsThem();
     void emptySampleFolderRecordedAgainAtEveryStart();
@@ -616,15 +617,51 @@ void TestMainWindow::equalTextsNeverSwap()
     QCOMPARE(rowsOf(f.fileList()), QStringList({"/other.txt", "/same.txt", "/same.txt"}));
 }
 
+// How a press on row 1 ends before the pointer moves over the other rows.
+enum class PressEnd { Release, ContextMenu, ContextMenuByKey };
+Q_DECLARE_METATYPE(PressEnd)
+
+void TestMainWindow::movesWithoutAPressChangeNothing_data()
+{
+    QTest::addColumn<PressEnd>("end");
+    QTest::newRow("released on the list") << PressEnd::Release;
+    // The right button's release goes to the menu, never to the list.
+    QTest::newRow("right click opens the menu") << PressEnd::ContextMenu;
+    QTest::newRow("the Menu key while pressed") << PressEnd::ContextMenuByKey;
+}
+
 void TestMainWindow::movesWithoutAPressChangeNothing()
 {
+    QFETCH(PressEnd, end);
     WindowFixture fx;
-    Form1 &f = windowWithRows(fx, {"A", "B", "C"});
+    // With the drag pointer at hand, a press shows it until the gesture ends.
+    QVERIFY(QFile::copy(TESTS_SOURCE_DIR "/../app/images/drag.ico", fx.programFolder.path() + "/drag.ico"));
+    Form1 &f = windowWithRows(fx, {"A", "B", "C", "D"});
     QWidget *vp = ui(f).ListView1->viewport();
-    QTest::mouseClick(vp, Qt::LeftButton, {}, rowCenter(f, 1));
-    QTest::mouseMove(vp, rowCenter(f, 2));
-    QTest::mouseMove(vp, rowCenter(f, 3));
-    QCOMPARE(rowsOf(f.fileList()), QStringList({"A", "B", "C"}));
+    if (end == PressEnd::Release) {
+        QTest::mouseClick(vp, Qt::LeftButton, {}, rowCenter(f, 1));
+    } else {
+        // Sent by hand, not through QTest, whose own record would keep the
+        // button held for later tests: its release never comes here.
+        QMouseEvent press(QEvent::MouseButtonPress, rowCenter(f, 1), vp->mapToGlobal(rowCenter(f, 1)), Qt::RightButton,
+                          Qt::RightButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &press);
+        QContextMenuEvent menu(end == PressEnd::ContextMenu ? QContextMenuEvent::Mouse : QContextMenuEvent::Keyboard,
+                               rowCenter(f, 1), vp->mapToGlobal(rowCenter(f, 1)));
+        QApplication::sendEvent(vp, &menu);
+        // Escape closes the menu.
+        if (QWidget *popup = QApplication::activePopupWidget())
+            popup->close();
+    }
+    // Only the pointer moves, with no button held: hovering to read tool tips.
+    for (int p = 2; p <= 4; ++p) {
+        QMouseEvent move(QEvent::MouseMove, rowCenter(f, p), vp->mapToGlobal(rowCenter(f, p)), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(vp, &move);
+    }
+    QCOMPARE(rowsOf(f.fileList()), QStringList({"A", "B", "C", "D"}));
+    // The gesture ended: the list shows the arrow, not the drag pointer.
+    QCOMPARE(vp->cursor().shape(), Qt::ArrowCursor);
 }
 
 void TestMainWindow::startUpRecordsTheSamplesAndTheButtonLoadsThem()

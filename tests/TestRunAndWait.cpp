@@ -245,6 +245,10 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait_data()
         << 128 + SIGTERM << true;
     QTest::newRow("holds SIGTERM and makes no progress: killed")
         << holdTerm + " sleep 60; open(my $g, \">\", \"$ARGV[0].finished\")' \"$1\"" << 128 + SIGKILL << false;
+    // As a converter whose picture is in place when the stop comes: it ends
+    // with status 0, and the run counts as done, not stopped.
+    QTest::newRow("completes its work: done, not stopped")
+        << "trap 'touch \"$1.finished\"; exit 0' TERM; echo $$ > \"$1\"; while :; do sleep 0.05; done" << 0 << true;
 }
 
 void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
@@ -271,15 +275,16 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     // its signals held and still making progress. Nothing runs on after the
     // wait.
     const RunResult r = RunAndWait({"/bin/sh", {"-c", script, "sh", pidFile}, &bar, "c", 0, 1, &stop});
-    QVERIFY(r.started && r.stopped);
+    QVERIFY(r.started);
     QCOMPARE(r.exitStatus, status);
+    QCOMPARE(r.stopped, status != 0);
     QCOMPARE(bar.text, QStringLiteral("c"));
     QFile f(pidFile);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const pid_t pid = pid_t(f.readAll().trimmed().toInt());
     QVERIFY(pid > 0);
     QVERIFY(::kill(pid, 0) != 0 && errno == ESRCH);  // ended and reaped
-    if (finishes) {
+    if (finishes && status != 0) {
         QCOMPARE(QFileInfo(pidFile + ".copy").size(), qint64(30 * 4096));
         QVERIFY(QFile::exists(pidFile + ".finished"));
     }

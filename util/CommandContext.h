@@ -30,8 +30,17 @@ public:
     // Marks the row of source (at position, or where it has moved since) as
     // one that gave its PNG, at png.
     virtual void markResult(int position, const QString &source, const QString &png) = 0;
-    // Removes every mark, of failures and of results.
+    // Removes every mark, of failures and of results, and every row's
+    // taking (takeNextRow).
     virtual void clearMarks() = 0;
+    // The batch's reading of the list, so that every listed file is taken
+    // exactly once whatever is reordered, removed or added meanwhile: the
+    // position of the topmost row whose file has not been taken since
+    // clearMarks(), which is now taken (the taking travels with the file
+    // when rows are reordered, as its marks do); 0 when every row is taken.
+    virtual int takeNextRow() = 0;
+    // How many rows hold a file not taken yet.
+    virtual int rowsNotTaken() const = 0;
 };
 
 // The save options: into one output folder, or beside each source.

@@ -22,6 +22,7 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     QString text;
     QMap<int, QString> marks;  // failure reasons by row position
     QMap<int, QString> results;  // PNG paths by row position
+    QList<bool> taken;           // by row position; rows beyond its end are not taken
     glyphpress::StopRequest stop;
     glyphpress::CommandContext context{prompts, settings, *this, *this, *this, *this, nullptr, stop};
 
@@ -35,7 +36,10 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     {
         marks.clear();
         results.clear();
+        taken.clear();
     }
+    int takeNextRow() override;
+    int rowsNotTaken() const override;
     bool saveToFolder() const override { return toFolder; }
     bool saveBesideSource() const override { return !toFolder; }
     QString outputFolder() const override { return folder; }
