@@ -213,8 +213,15 @@ public:
             while (m_unfinished.size() < ahead && m_next < m_sources.size())
                 readAhead();
             startReady();
-            if (m_unfinished.empty() && m_next == m_sources.size())
-                break;
+            // Every row read ahead had nothing left to do (a file listed
+            // again, once its PNG is written): read on.
+            if (m_unfinished.empty()) {
+                if (m_next == m_sources.size())
+                    break;
+                continue;
+            }
+            // The first unfinished row never waits: with a worker left to
+            // take it, it runs now. So none running means none is left.
             if (std::none_of(m_workers.begin(), m_workers.end(), [](const Worker &w) { return w.busy; })) {
                 // No worker left to take them: every row still here fails.
                 for (const Row &row : m_unfinished)

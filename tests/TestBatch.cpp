@@ -511,6 +511,14 @@ void TestBatch::sameListSameNamesOnEveryRun()
         for (int row = 1; row <= 4; ++row)
             QCOMPARE(f.fileList().failureOf(row), QString());
     }
+    // The user deletes their "p (2).png": p.log keeps its own "p (3).png"
+    // rather than drawing a second copy under the freed number.
+    QVERIFY(QFile::remove(m_work->at("o/p (2).png")));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QStringList names = QDir(m_work->at("o")).entryList({"p*.png"}, QDir::Files);
+    names.sort();
+    QCOMPARE(names, QStringList({"p (3).png", "p.png"}));
+    QCOMPARE(f.fileList().resultOf(2), m_work->at("o/p (3).png"));
 }
 
 void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()

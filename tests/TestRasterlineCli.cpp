@@ -496,6 +496,13 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
             QCOMPARE(QImage(out + "/" + png), QImage(dir.at("reference.png")));
         }
     }
+    // The user deletes their "t1 (2).png": in/b/t1.txt keeps its own earlier
+    // "t1 (3).png" instead of making a second copy under the freed number.
+    QVERIFY(QFile::remove(out + "/t1 (2).png"));
+    QCOMPARE(run(QStringList{"--output-dir=" + out, "--jobs=3"} + sources).exitCode, status(ExitStatus::NothingToDraw));
+    QStringList names = QDir(out).entryList({"t1*"}, QDir::Files);
+    names.sort();
+    QCOMPARE(names, QStringList({"t1 (3).png", "t1.png"}));
 }
 
 void TestRasterlineCli::manyFilesFromAList()
@@ -503,19 +510,26 @@ void TestRasterlineCli::manyFilesFromAList()
     // NUL-separated names on standard input, each PNG beside its source; a
     // listed picture keeps its bytes (its PNG would be itself).
     TempTree dir;
-    const QString a = dir.file("a b.txt", "a\n"), c = dir.file("sub/c.txt", "c\n");
+    // A name holding a line break is one name; one file listed 300 times
+    // (more than the rows read ahead) gives one PNG and no complaint.
+    const QString a = dir.file("a\nb.txt", "a\n"), c = dir.file("sub/c.txt", "c\n");
     const QString picture = dir.file("p.png", "not text");
+    QByteArray list = (a + '\0' + picture + '\0').toUtf8();
+    for (int i = 0; i < 300; ++i)
+        list += (c + '\0').toUtf8();
     QProcess p;
-    p.start(RASTERLINE_PATH, {"--null", "--files-from=-", "--beside", "--grey"});
+    p.start(RASTERLINE_PATH, {"--null", "--files-from=-", "--beside", "--grey", "--jobs=2"});
     QVERIFY(p.waitForStarted());
-    p.write((a + '\0' + c + '\0' + picture + '\0').toUtf8());
+    p.write(list);
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.exitCode(), status(ExitStatus::OutputNotWritable));
     QCOMPARE(p.readAllStandardError(),
-             (picture + ": " + rasterline::statusMeaning(ExitStatus::OutputNotWritable) + "\n").toUtf8());
-    QCOMPARE(QImage(dir.at("a b.png")).format(), QImage::Format_Grayscale8);
+             (picture + ": the output (or standard output) cannot be written: folder missing, read-only, disk full\n")
+                 .toUtf8());
+    QCOMPARE(p.exitCode(), status(ExitStatus::OutputNotWritable));
+    QCOMPARE(QImage(dir.at("a\nb.png")).format(), QImage::Format_Grayscale8);
     QVERIFY(!QImage(dir.at("sub/c.png")).isNull());
+    QCOMPARE(QDir(dir.at("sub")).entryList({"*.png"}, QDir::Files), QStringList({"c.png"}));
     QCOMPARE(readFile(picture), QByteArray("not text"));
 }
 

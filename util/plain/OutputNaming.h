@@ -16,7 +16,8 @@
 // So that the same list gives the same names on every run, a numbered
 // "name (n).png" whose recorded origin (OriginRecord.h) is the row's own
 // source is that row's earlier output: the row takes that name again and
-// replaces it. A numbered file without that record (the user's own) is
+// replaces it, also when a lower number has been freed since (that number
+// stays free rather than holding a second copy). A numbered file without that record (the user's own) is
 // never taken. Without extended attributes nothing is recorded, and every
 // run takes the next free number.
 //
@@ -27,6 +28,8 @@
 // after the other's end, so that the names are those of one row at a time.
 #include "util/plain/OriginRecord.h"
 
+#include <cstdlib>
+#include <dirent.h>
 #include <functional>
 #include <map>
 #include <optional>
@@ -230,14 +233,68 @@ private:
             return S_ISREG(st.st_mode) && !origin.empty() && recordedOrigin(path.c_str()) == origin
                    && !m_sources.count(file) && !m_writtenFiles.count(file);
         };
+        std::string firstFree;
         for (int n = 2;; ++n) {
             const std::string candidate = numbered(output, n);
             if (taken(nameOf(candidate)))
                 continue;
             struct stat st;
-            if (::lstat(candidate.c_str(), &st) != 0 || isOwnEarlierOutput(candidate, st))
+            if (::lstat(candidate.c_str(), &st) != 0) {
+                firstFree = candidate;
+                break;
+            }
+            if (isOwnEarlierOutput(candidate, st))
                 return candidate;
         }
+        // A lower number freed since the last run (its file deleted, or its
+        // row removed) must not make this row's picture twice: its own
+        // earlier picture, further up, keeps its name.
+        if (!origin.empty())
+            if (std::string earlier = ownEarlierBeyond(output, firstFree, isOwnEarlierOutput, taken); !earlier.empty())
+                return earlier;
+        return firstFree;
+    }
+
+    // The lowest-numbered "name (n).png" above the free one whose record
+    // says it is this row's earlier output, found by reading the folder once;
+    // empty when there is none.
+    template <typename IsOwn, typename Taken>
+    static std::string ownEarlierBeyond(const std::string &output, const std::string &firstFree,
+                                        const IsOwn &isOwnEarlierOutput, const Taken &taken)
+    {
+        const std::string free = nameOf(firstFree);
+        // "stem (" and ").ext" around the number, as numbered() writes them.
+        const std::size_t open = free.rfind(" (");
+        const std::size_t close = free.find(')', open);
+        if (open == std::string::npos || close == std::string::npos)
+            return {};
+        const std::string head = free.substr(0, open + 2), tail = free.substr(close);
+        const long freeNumber = std::strtol(free.c_str() + open + 2, nullptr, 10);
+        const std::size_t slash = output.rfind('/');
+        const std::string folder = slash == std::string::npos ? std::string(".") : output.substr(0, slash + 1);
+        DIR *dir = ::opendir(folder.c_str());
+        if (!dir)
+            return {};
+        long best = 0;
+        while (const dirent *entry = ::readdir(dir)) {
+            const std::string name = entry->d_name;
+            if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0
+                || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+                continue;
+            const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+            if (digits.empty() || digits.size() > 9 || digits[0] == '0'
+                || digits.find_first_not_of("0123456789") != std::string::npos)
+                continue;
+            const long n = std::strtol(digits.c_str(), nullptr, 10);
+            if (n <= freeNumber || (best && n >= best) || taken(name))
+                continue;
+            const std::string path = (slash == std::string::npos ? std::string() : folder) + name;
+            struct stat st;
+            if (::lstat(path.c_str(), &st) == 0 && isOwnEarlierOutput(path, st))
+                best = n;
+        }
+        ::closedir(dir);
+        return best ? numbered(output, int(best)) : std::string();
     }
 
     std::set<FileId> m_sources;
