@@ -32,9 +32,12 @@ constexpr int kStampRole = Qt::UserRole + 3;
 constexpr int kPreviewRole = Qt::UserRole + 4;
 // Whether the row's file was taken by the running (or last) batch.
 constexpr int kTakenRole = Qt::UserRole + 5;
+// The PNG a row gave that has since been removed or replaced.
+constexpr int kGoneRole = Qt::UserRole + 6;
 // Every role a mark keeps: they travel with the row's file.
-constexpr int kMarkRoles[] = {Qt::DecorationRole, Qt::ToolTipRole, kFailureRole, kResultRole,
-                              kStampRole,         kPreviewRole,    kTakenRole,   Qt::AccessibleDescriptionRole};
+constexpr int kMarkRoles[] = {Qt::DecorationRole, Qt::ToolTipRole, kFailureRole,
+                              kResultRole,        kStampRole,      kPreviewRole,
+                              kTakenRole,         kGoneRole,       Qt::AccessibleDescriptionRole};
 // How wide a preview is at most.
 constexpr int kPreviewWidth = 320;
 // Screen rows above and below which a move scrolls the list by one row.
@@ -59,6 +62,12 @@ FileList::FileList(QTreeWidget *view, std::function<int()> screenY) : m_view(vie
             [this](const QModelIndex &, int first) { m_takeFrom = std::min(m_takeFrom, first); });
     connect(model, &QAbstractItemModel::layoutChanged, this, [this] { m_takeFrom = 0; });
     connect(model, &QAbstractItemModel::modelReset, this, [this] { m_takeFrom = 0; });
+    // Back from another program (a file manager, a viewer): PNGs removed
+    // there show so.
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this](Qt::ApplicationState state) {
+        if (state == Qt::ApplicationActive)
+            refreshResults();
+    });
 }
 
 int FileList::rowCount() const
@@ -108,6 +117,8 @@ void FileList::markFailure(int position, const QString &source, const QString &r
         return;  // removed while it was converted
     item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_MessageBoxWarning));
     item->setToolTip(0, QStringLiteral("No PNG: ") + reason);
+    // What a screen reader says of the row beside its path.
+    item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("No PNG: ") + reason);
     item->setData(0, kFailureRole, reason);
 }
 
@@ -118,7 +129,9 @@ void FileList::markResult(int position, const QString &source, const QString &pn
         return;
     item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_DialogApplyButton));
     item->setToolTip(0, png);
+    item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("PNG: ") + png);
     item->setData(0, kResultRole, png);
+    item->setData(0, kGoneRole, QVariant());
     // What the PNG is now, so that one removed or replaced later shows so.
     const std::optional<FileStamp> stamp = stampOf(png);
     item->setData(0, kStampRole, stamp ? QVariant::fromValue(*stamp) : QVariant());
@@ -160,23 +173,51 @@ int FileList::rowsNotTaken() const
     return n;
 }
 
-QString FileList::resultOf(int position) const
+bool FileList::resultStillThere(QTreeWidgetItem *item)
+{
+    const QString png = item->data(0, kResultRole).toString();
+    if (png.isEmpty())
+        return false;
+    const QVariant stamped = item->data(0, kStampRole);
+    const std::optional<FileStamp> now = stampOf(png);
+    if (stamped.isValid() && now && *now == stamped.value<FileStamp>())
+        return true;
+    // Removed or replaced since: the row no longer shows a PNG it has not.
+    item->setIcon(0, QIcon());
+    item->setToolTip(0, png + QStringLiteral("\nno longer there"));
+    item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("PNG no longer there: ") + png);
+    for (int role : {kResultRole, kStampRole, kPreviewRole})
+        item->setData(0, role, QVariant());
+    item->setData(0, kGoneRole, png);
+    return false;
+}
+
+void FileList::refreshResults()
+{
+    for (int i = 0; i < m_view->topLevelItemCount(); ++i)
+        resultStillThere(m_view->topLevelItem(i));
+}
+
+QString FileList::resultOf(int position)
+{
+    QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    return item && resultStillThere(item) ? item->data(0, kResultRole).toString() : QString();
+}
+
+QString FileList::goneOf(int position) const
 {
     const QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
-    return item ? item->data(0, kResultRole).toString() : QString();
+    return item ? item->data(0, kGoneRole).toString() : QString();
 }
 
 QString FileList::resultToolTip(int position)
 {
     QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
-    const QString png = item ? item->data(0, kResultRole).toString() : QString();
-    if (png.isEmpty())
+    if (!item || !resultStillThere(item))
         return {};
+    const QString png = item->data(0, kResultRole).toString();
     const QString path = png.toHtmlEscaped();
     const QVariant stamped = item->data(0, kStampRole);
-    const std::optional<FileStamp> now = stampOf(png);
-    if (!stamped.isValid() || !now || !(*now == stamped.value<FileStamp>()))
-        return QStringLiteral("<p style='white-space:pre'>%1</p><p>no longer there</p>").arg(path);
     const QString made = item->data(0, kPreviewRole).toString();
     if (!made.isEmpty())
         return made;
@@ -355,7 +396,7 @@ bool FileList::viewportEvent(QEvent *event)
         // A row with a PNG shows it; the others the list's own tool tip.
         auto *help = static_cast<QHelpEvent *>(event);
         QTreeWidgetItem *item = m_view->itemAt(help->pos());
-        if (!item || item->data(0, kResultRole).isNull())
+        if (!item || !resultStillThere(item))
             return false;
         showResultToolTip(item, help->globalPos());
         return true;
@@ -399,6 +440,9 @@ bool FileList::eventFilter(QObject *watched, QEvent *event)
 {
     if (watched == m_view->viewport() && viewportEvent(event))
         return true;
+    // Back to the list: PNGs removed meanwhile show so.
+    if (watched == m_view && event->type() == QEvent::FocusIn)
+        refreshResults();
     if (watched == m_view && event->type() == QEvent::ContextMenu) {
         requestMenuForCurrentRow();  // the Menu key, with the list focused
         return true;

@@ -43,13 +43,19 @@ public:
     int rowsNotTaken() const override;
     // The reason a row carries; empty for a row without a mark.
     QString failureOf(int position) const;
-    // The PNG a row gave; empty for a row without one.
-    QString resultOf(int position) const;
+    // The PNG a row gave, when it is still the file written; empty for a
+    // row without one. A row whose PNG was removed or replaced since is
+    // marked so on the way: no check mark, "no longer there" in its tool
+    // tip and its accessible description, and its PNG under goneOf.
+    QString resultOf(int position);
+    QString goneOf(int position) const;
+    // Looks at every row's PNG as resultOf does (when the list takes the
+    // focus again, and when the program becomes active).
+    void refreshResults();
     // The tool tip of a row with a PNG, as it stands now: its path and, once
-    // made, its size and preview; its path and "no longer there" when the
-    // PNG was removed or replaced since. Asks for the preview when it is not
-    // made yet (previewMade tells when it is); never waits for it. Empty
-    // for a row without a PNG.
+    // made, its size and preview. Asks for the preview when it is not made
+    // yet (previewMade tells when it is); never waits for it. Empty for a
+    // row without a PNG, or whose PNG is no longer there.
     QString resultToolTip(int position);
     // Removes the selected row; a list with rows but none selected keeps them.
     void removeSelectedRow();
@@ -85,6 +91,7 @@ private:
     // A context menu asked with the keyboard: for the current row.
     void requestMenuForCurrentRow();
     QTreeWidgetItem *itemOfSource(int position, const QString &source) const;
+    bool resultStillThere(QTreeWidgetItem *item);
     void showResultToolTip(QTreeWidgetItem *item, QPoint globalPosition);
     void takePreview(const QString &png, const QString &toolTip);
 

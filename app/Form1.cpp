@@ -19,6 +19,7 @@
 #include "util/CommandContext.h"
 #include "util/ErrorTrap.h"
 #include "util/FileHelpers.h"
+#include "util/Paths.h"
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
 
@@ -186,9 +187,8 @@ void Form1::createControls()
     ProgressBar1 = new ProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
     place(ProgressBar1, 120, 6180, 7800, 405);
-    ProgressBar1->setToolTip(QStringLiteral("Press Escape to stop a conversion or a folder scan."));
+    ProgressBar1->setHint(QStringLiteral("Press Escape to stop a conversion or a folder scan."));
     ProgressBar1->setAccessibleName(QStringLiteral("Conversion progress"));
-    ProgressBar1->setAccessibleDescription(ProgressBar1->toolTip());
 
     // Keyboard order: the list, the bar, then the buttons as designed.
     setTabOrder(ListView1, ProgressBar1);
@@ -339,6 +339,18 @@ void Form1::ListView1_ContextMenu(int position, QPoint globalPosition)
         menu->popup(globalPosition);
         return;
     }
+    // Why a marked row gave no PNG, for whoever cannot point at it: said in
+    // a message, which a screen reader reads too.
+    if (const QString reason = m_files->failureOf(position); !reason.isEmpty()) {
+        const QString file = GetFileName(m_files->rowText(position));
+        QAction *why = menu->addAction(QStringLiteral("Why No PNG?"), this, [this, file, reason] {
+            m_prompts.messageBox(QStringLiteral("No PNG for %1: %2.").arg(file, reason), QString(),
+                                 Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::Answer::Ok);
+        });
+        why->setToolTip(QStringLiteral("No PNG: ") + reason);
+        menu->addSeparator();
+    }
+    // Only a PNG still there is offered: one removed since shows so instead.
     const QString png = m_files->resultOf(position);
     if (!png.isEmpty()) {
         QAction *open = menu->addAction(QStringLiteral("Open PNG"), this, [this, png] { m_links->openFile(png); });

@@ -179,6 +179,8 @@ void PreferencesDialog::buildControls()
     m_preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_preview->setWordWrap(true);
     auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("previewArea"));
+    scroll->setAccessibleName(QStringLiteral("Preview of a PNG"));
     scroll->setWidget(m_preview);
     scroll->setWidgetResizable(true);
     scroll->setMinimumSize(460, 200);
@@ -260,6 +262,22 @@ void PreferencesDialog::chooseColour(QString &colour, const QString &title)
     lookChanged();
 }
 
+namespace {
+
+// "#ff0000 (red)" for a colour that has a common name; the code alone else.
+QString colourInWords(const QString &colour)
+{
+    const QColor wanted(colour);
+    static const QStringList names{"black", "white", "grey", "silver", "red",  "maroon",  "yellow", "olive", "lime",
+                                   "green", "aqua",  "teal", "blue",   "navy", "fuchsia", "purple", "orange"};
+    for (const QString &name : names)
+        if (QColor(name) == wanted)
+            return QStringLiteral("%1 (%2)").arg(colour, name);
+    return colour;
+}
+
+}  // namespace
+
 void PreferencesDialog::showSwatches()
 {
     auto swatch = [](QPushButton *button, const QString &colour) {
@@ -267,6 +285,9 @@ void PreferencesDialog::showSwatches()
         pixmap.fill(QColor(colour));
         button->setIcon(QIcon(pixmap));
         button->setText(colour);
+        // The accessible name ("Text colour") hides the button's text: the
+        // colour itself is said as its description.
+        button->setAccessibleDescription(colourInWords(colour));
     };
     swatch(m_foregroundButton, m_foreground);
     swatch(m_backgroundButton, m_background);

@@ -21,7 +21,21 @@ void ProgressBar::setValue(double value)
 void ProgressBar::setText(const QString &text)
 {
     m_text = text;
+    describe();
     update();
+}
+
+void ProgressBar::setHint(const QString &hint)
+{
+    setToolTip(hint);
+    describe();
+}
+
+void ProgressBar::describe()
+{
+    // Screen readers hear the caption ("Processing: ...", "Please wait..")
+    // as the bar's description, told whenever it changes, then the hint.
+    setAccessibleDescription(toolTip().isEmpty() ? m_text : m_text + QStringLiteral(". ") + toolTip());
 }
 
 } // namespace glyphpress

@@ -20,8 +20,12 @@ public:
     void setText(const QString &text) override;
 
     QString text() const override { return m_text; }
+    // The tool tip, also said after the caption to screen readers.
+    void setHint(const QString &hint);
 
 private:
+    void describe();
+
     double m_value = 0;
     QString m_text;
 };

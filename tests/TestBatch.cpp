@@ -5,6 +5,7 @@
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -849,6 +850,10 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     QTimer watch;
     connect(&watch, &QTimer::timeout, &f, [&] {
         captions << ui(f).ProgressBar1->Text();
+        // Screen readers hear the caption as it changes.
+        QVERIFY(QAccessible::queryAccessibleInterface(ui(f).ProgressBar1)
+                    ->text(QAccessible::Description)
+                    .startsWith(captions.last() + ". "));
         QStringList done = QDir(m_work->at("out")).entryList({"*.png"}, QDir::Files);
         if (done.size() == 3) {
             watch.stop();

@@ -222,7 +222,11 @@ void TestMainWindow::everyControlHasAnAccessibleName()
         return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
     };
     QVERIFY(description(ui(f).ListView1).startsWith("Drag and drop files here."));
-    QVERIFY(description(ui(f).ProgressBar1).contains("Escape"));
+    // The bar is heard with its caption, then its hint.
+    QCOMPARE(description(ui(f).ProgressBar1),
+             QStringLiteral("Progress Bar. Press Escape to stop a conversion or a folder scan."));
+    ui(f).ProgressBar1->setText("Processing: a.txt, Please wait.. 1");
+    QVERIFY(description(ui(f).ProgressBar1).startsWith("Processing: a.txt, Please wait.. 1. Press Escape"));
     QCOMPARE(description(ui(f).Text1), QStringLiteral("The folder the PNGs are saved to"));
 }
 

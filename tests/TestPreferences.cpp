@@ -8,6 +8,7 @@
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -147,17 +148,25 @@ void TestPreferences::dialogControlsWriteTheKeys()
     auto *grey = dialog.findChild<QCheckBox *>("greyBox");
     auto *face = dialog.findChild<QComboBox *>("faceBox");
     QVERIFY(size && transparent && margin && wrap && columns && wrapMode && grey && face);
-    // Every control has an accessible name.
+    // Every control that takes the focus is heard by a name, buttons and
+    // check boxes among them; the colour buttons also say their colour.
     for (QWidget *w : dialog.findChildren<QWidget *>())
-        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&dialog) && !qobject_cast<QAbstractButton *>(w)
-            && w->objectName().endsWith("Box"))
-            QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+        if (w->focusPolicy() != Qt::NoFocus && w->isVisibleTo(&dialog) && !w->objectName().startsWith("qt_"))
+            QVERIFY2(!QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name).isEmpty(),
+                     qPrintable(w->objectName()));
+    auto described = [&](const char *button) {
+        return QAccessible::queryAccessibleInterface(dialog.findChild<QPushButton *>(button))
+            ->text(QAccessible::Description);
+    };
+    QCOMPARE(described("foregroundButton"), QStringLiteral("#000000 (black)"));
+    QCOMPARE(described("backgroundButton"), QStringLiteral("#ffffff (white)"));
 
     size->setValue(14);
     prompts.inputs << "#204080";
     QTest::mouseClick(dialog.findChild<QPushButton *>("foregroundButton"), Qt::LeftButton);
     QCOMPARE(prompts.calls.last().kind, QStringLiteral("colour"));
     QCOMPARE(prompts.calls.last().defaultAnswer, QStringLiteral("#000000"));
+    QCOMPARE(described("foregroundButton"), QStringLiteral("#204080"));
     transparent->setChecked(true);
     margin->setValue(6);
     wrap->setChecked(true);

@@ -9,6 +9,7 @@
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 
+#include <QAccessible>
 #include <QContextMenuEvent>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -51,6 +52,16 @@ QImage previewIn(const QString &toolTip)
     static const QRegularExpression image(QStringLiteral("data:image/png;base64,([A-Za-z0-9+/=]+)"));
     const QRegularExpressionMatch m = image.match(toolTip);
     return m.hasMatch() ? QImage::fromData(QByteArray::fromBase64(m.captured(1).toLatin1()), "PNG") : QImage();
+}
+
+// What an accessibility client reads as a row's description, through the
+// list's own accessible interface (the AT-SPI bridge reads the same).
+QString accessibleDescriptionOf(QTreeWidget *view, int row)
+{
+    QAccessibleInterface *list = QAccessible::queryAccessibleInterface(view);
+    QAccessibleTableInterface *table = list ? list->tableInterface() : nullptr;
+    QAccessibleInterface *cell = table ? table->cellAt(row - 1, 0) : nullptr;
+    return cell ? cell->text(QAccessible::Description) : QStringLiteral("(no cell)");
 }
 
 // A stand-in file manager: records the items it is asked to show.
@@ -184,10 +195,22 @@ void TestResults::marksAndToolTipsAfterABatch()
     QVERIFY(QFile::remove(out + "/gone.png"));
     QVERIFY(QFile::remove(out + "/fifo.png"));
     QCOMPARE(::mkfifo(QFile::encodeName(out + "/fifo.png").constData(), 0600), 0);
+    // The row no longer shows a PNG: no check mark, no preview, nothing to
+    // open; its tool tip and what a screen reader hears say so.
+    QTreeWidget *view = ui(*fx.form).ListView1;
     for (int row : {3, 4}) {
-        const QString tip = list.resultToolTip(row);
-        QVERIFY2(tip.contains(list.resultOf(row)) && tip.contains("no longer there"), qPrintable(tip));
+        const QString png = out + (row == 3 ? "/gone.png" : "/fifo.png");
+        QCOMPARE(list.resultToolTip(row), QString());
+        QCOMPARE(list.resultOf(row), QString());
+        QCOMPARE(list.goneOf(row), png);
+        QTreeWidgetItem *item = view->topLevelItem(row - 1);
+        QVERIFY(item->icon(0).isNull());
+        QCOMPARE(item->toolTip(0), png + "\nno longer there");
+        QCOMPARE(accessibleDescriptionOf(view, row), "PNG no longer there: " + png);
     }
+    // The others are heard with their PNG or their reason.
+    QCOMPARE(accessibleDescriptionOf(view, 1), "PNG: " + out + "/good.png");
+    QCOMPARE(accessibleDescriptionOf(view, 2), "No PNG: " + list.failureOf(2));
 
     // The others: path, size and a preview, made off the window's thread.
     for (const auto &[row, name] : {std::pair{1, "good.png"}, std::pair{5, "wide.png"}}) {
@@ -258,13 +281,13 @@ void TestResults::rowMenuPerRowState()
         QCOMPARE(entries, withPng);
         close(menu);
         std::tie(menu, entries) = menuOf(2, keyboard);
-        QCOMPARE(entries, QStringList({"Remove from List", "Preferences..."}));
+        QCOMPARE(entries, QStringList({"Why No PNG?", "Remove from List", "Preferences..."}));
         close(menu);
     }
     // While a batch runs, Remove does nothing, as Delete does.
     f.mousePointer().setBusy(true);
     auto [busyMenu, busyEntries] = menuOf(2, false);
-    QCOMPARE(busyEntries, QStringList({"[Remove from List]", "Preferences..."}));
+    QCOMPARE(busyEntries, QStringList({"Why No PNG?", "[Remove from List]", "Preferences..."}));
     close(busyMenu);
     f.mousePointer().setBusy(false);
 
@@ -277,6 +300,19 @@ void TestResults::rowMenuPerRowState()
         close(menu);
     }
     QCOMPARE(links.opened, QStringList({"file:" + png, "show:" + png}));
+    // The reason, from the keyboard: said in a message.
+    auto [whyMenu, whyEntries] = menuOf(2, true);
+    for (QAction *a : whyMenu->actions())
+        if (a->text() == "Why No PNG?")
+            a->trigger();
+    close(whyMenu);
+    QCOMPARE(fx.prompts.messages().last().text, "No PNG for empty.txt: " + f.fileList().failureOf(2) + ".");
+    // A PNG removed outside is not offered.
+    QVERIFY(QFile::remove(png));
+    std::tie(whyMenu, whyEntries) = menuOf(1, true);
+    QCOMPARE(whyEntries, QStringList({"Remove from List", "Preferences..."}));
+    close(whyMenu);
+    QCOMPARE(f.fileList().goneOf(1), png);
     auto [menu, entries] = menuOf(2, false);
     for (QAction *a : menu->actions())
         if (a->text() == "Remove from List")
