@@ -7,6 +7,10 @@
 #include <QFileInfo>
 #include <QUrl>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace glyphpress {
 
 bool sessionBusThere()
@@ -15,6 +19,41 @@ bool sessionBusThere()
         return true;
     const QString runtime = qEnvironmentVariable("XDG_RUNTIME_DIR");
     return !runtime.isEmpty() && QFileInfo(runtime + QStringLiteral("/bus")).exists();
+}
+
+namespace {
+
+enum class BusState { NotTried, Connecting, Connected, Absent };
+std::atomic<BusState> g_bus{BusState::NotTried};
+// How long the first use waits for a healthy bus, which answers in a few
+// milliseconds.
+constexpr auto kFirstConnectWait = std::chrono::milliseconds(500);
+
+}  // namespace
+
+bool sessionBusConnected()
+{
+    BusState expected = BusState::NotTried;
+    if (g_bus.compare_exchange_strong(expected, BusState::Connecting)) {
+        if (!sessionBusThere()) {
+            g_bus = BusState::Absent;
+            return false;
+        }
+        // Detached: should the bus never answer, the thread waits on it
+        // for as long as the program lives, and nothing waits for it.
+        std::thread([] {
+            g_bus = QDBusConnection::sessionBus().isConnected() ? BusState::Connected : BusState::Absent;
+        }).detach();
+        const auto deadline = std::chrono::steady_clock::now() + kFirstConnectWait;
+        while (g_bus == BusState::Connecting && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return g_bus == BusState::Connected;
+}
+
+bool sessionBusStuck()
+{
+    return g_bus == BusState::Connecting;
 }
 
 void DesktopLinks::openUrl(const QString &path)
@@ -30,7 +69,7 @@ void DesktopLinks::openFile(const QString &path)
 void DesktopLinks::showInFolder(const QString &path)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (!sessionBusThere() || !QDBusConnection::sessionBus().isConnected()) {
+    if (!sessionBusConnected()) {
         openUrl(folder);
         return;
     }

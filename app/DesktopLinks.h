@@ -28,4 +28,14 @@ public:
 // the environment, or the user's bus socket in XDG_RUNTIME_DIR.
 bool sessionBusThere();
 
+// Whether this program is connected to the session bus. The connection is
+// made once, on a thread of its own, and waited for a moment at the first
+// call: a bus that accepts the connection and never answers (a stopped
+// daemon) holds up nothing, and counts as absent. Every use of the session
+// bus asks here first, so the window's thread never waits on it.
+bool sessionBusConnected();
+// Whether a connection was begun and never finished: such a bus holds Qt's
+// connection thread, whose end the program then does not wait for.
+bool sessionBusStuck();
+
 }  // namespace glyphpress

@@ -25,7 +25,7 @@ bool DesktopProgress::busReady()
     // nothing never touches the bus.
     if (!m_busLookedFor) {
         m_busLookedFor = true;
-        m_bus = sessionBusThere() && QDBusConnection::sessionBus().isConnected();
+        m_bus = sessionBusConnected();
     }
     return m_bus;
 }
