@@ -5,6 +5,7 @@
 #include "convert/OutputNames.h"
 #include "convert/OutputPath.h"
 #include "convert/RunAndWait.h"
+#include "renderer/ExitStatus.h"
 #include "util/ErrorTrap.h"
 #include "util/FileHelpers.h"
 #include "util/Paths.h"
@@ -13,6 +14,8 @@
 #include "util/SettingsStore.h"
 #include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
+
+#include <QFileInfo>
 
 #include <algorithm>
 #include <deque>
@@ -165,7 +168,13 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     // that does not parse is reported once, as a type mismatch, and its
     // standard used.
     trap.step(118, [&] {
-        const LookReading look = readConverterLook(m_context.settings);
+        LookReading look = readConverterLook(m_context.settings);
+        // A face is known only to the converter: asked once, before any row,
+        // rather than failing every row.
+        if (!look.look.face.isEmpty() && !converterTakes(converterOptions(look.look))) {
+            look.look.face.clear();
+            look.badKeys << QString::fromLatin1(definitionOf(SettingKey::Face).name);
+        }
         batch.options = converterOptions(look.look);
         if (!look.badKeys.isEmpty())
             raise(ErrTypeMismatch);
@@ -247,6 +256,21 @@ void BatchDriver::countFinished(Batch &batch, int serial, bool failed)
     if (failed)
         ++batch.tally.failed;
     batch.finishedInOrder[std::size_t(serial)] = true;
+}
+
+bool BatchDriver::converterTakes(const QStringList &options)
+{
+    // The many-files form with an empty list checks its options and its
+    // face, and writes nothing.
+    RunRequest request{m_converter.path(),
+                       options
+                           + QStringList{QStringLiteral("--files-from=/dev/null"),
+                                         QStringLiteral("--output-dir=") + QFileInfo(m_converter.path()).path()}};
+    request.stop = &m_context.stop;
+    const RunResult run = RunAndWait(request);
+    // Anything else (a converter that did not start, a stop) is for the
+    // rows to tell.
+    return !(run.started && !run.stopped && run.exitStatus == int(rasterline::ExitStatus::BadOption));
 }
 
 BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i, int serial)

@@ -104,6 +104,9 @@ private:
     // The bar shows the earliest row still running.
     void followEarliest(Batch &batch);
     void showMessage(const QString &text);
+    // Whether the converter takes these options (its status 7 says it does
+    // not: a face that is not installed, or lacks the style asked for).
+    bool converterTakes(const QStringList &options);
 
     CommandContext m_context;
     std::function<QByteArray()> m_converterBytes = embeddedConverter;

@@ -46,17 +46,22 @@ LookReading readConverterLook(const SettingsStore &settings)
 
     // A family: printable text without the characters a face description
     // gives a meaning of its own (a size at its end is read as a size).
+    // No family's name is long: a longer one is no family.
     if (const QString face = value(SettingKey::Face); !face.isEmpty()) {
         static const QRegularExpression endsInNumber(QStringLiteral("\\s[0-9.]+$"));
-        if (face.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f,]"))) || endsInNumber.match(face).hasMatch())
+        if (face.size() > ConverterLook::kMostFaceLength
+            || face.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f,]")))
+            || endsInNumber.match(face).hasMatch())
             bad(SettingKey::Face);
         else
             look.face = face;
     }
+    // A plain decimal, as the converter reads one, of at least a pixel at
+    // the converter's 96 dpi.
     if (const QString size = value(SettingKey::Size); !size.isEmpty()) {
-        bool ok = false;
-        const double points = size.toDouble(&ok);
-        if (ok && points > 0 && points <= 1000)
+        static const QRegularExpression decimal(QStringLiteral("^[0-9]{1,6}(\\.[0-9]{1,6})?$"));
+        const double points = size.toDouble();
+        if (decimal.match(size).hasMatch() && points >= ConverterLook::kLeastSize && points <= ConverterLook::kMostSize)
             look.size = points;
         else
             bad(SettingKey::Size);

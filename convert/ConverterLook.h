@@ -13,6 +13,11 @@ class SettingsStore;
 // wrapping, RGBA) or a choice, in the converter's option syntax.
 struct ConverterLook {
     static constexpr double kStandardSize = 10.0;
+    // The sizes the converter draws at its 96 dpi: from one pixel (0.75
+    // points) to 1000 points.
+    static constexpr double kLeastSize = 0.75;
+    static constexpr double kMostSize = 1000.0;
+    static constexpr int kMostFaceLength = 255;
     static constexpr int kStandardMargin = -1;  // the converter's own room
 
     QString face;  // a family; empty: the standard face

@@ -85,6 +85,12 @@ std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &font
         return Failure{ExitStatus::NothingToDraw, "the text is empty: nothing to draw", 0};
     if (width >= double(kMaxWidth) + 1 || height >= double(kMaxHeight) + 1)
         return Failure{ExitStatus::ImageTooLarge, "the image would be too large", 0};
+    // The band of rows drawn at once holds about three lines' height at the
+    // picture's width: tall glyphs on a wide picture would need more memory
+    // than any picture should.
+    if (width * (3.0 * std::ceil(fonts.lineHeight()) + 256.0) > double(kMaxBandBytes))
+        return Failure{ExitStatus::ImageTooLarge, "the image would be too large: its lines are too tall for its width",
+                       0};
     size.width = static_cast<std::uint32_t>(width);
     size.height = static_cast<std::uint32_t>(height);
     return std::nullopt;
@@ -147,6 +153,9 @@ std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options)
                        "--font-file=" + options.fontFile};
     if (fonts.familyMissing())
         return Failure{ExitStatus::BadOption, "no installed face has that family", 0,
+                       "--font=" + options.fontDescription};
+    if (fonts.styleMissing())
+        return Failure{ExitStatus::BadOption, "no installed face of that family has that style", 0,
                        "--font=" + options.fontDescription};
     return Failure{ExitStatus::NoFont, "no usable font face found by fontconfig", 0};
 }

@@ -15,6 +15,9 @@ class FontSet;
 // comfortably in memory; PNG itself allows 2^31 - 1 in each direction.
 constexpr std::uint32_t kMaxWidth = 1u << 20;
 constexpr std::uint32_t kMaxHeight = 0x7FFFFFFFu;
+// Largest band of rows drawn at once (one byte a pixel): the picture's width
+// times about three lines' height.
+constexpr std::uint64_t kMaxBandBytes = std::uint64_t(1) << 30;
 
 struct ImageSize {
     std::uint32_t width = 0;

@@ -32,6 +32,16 @@ bool isFixedPitch(FcPattern *p)
     return spacing == FC_MONO || spacing == FC_CHARCELL;
 }
 
+// Whether a matched face is of the weight and slant asked for, near enough
+// that it reads as that style.
+bool hasStyle(FcPattern *match, int weight, int slant)
+{
+    int matchedWeight = FC_WEIGHT_REGULAR, matchedSlant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(match, FC_WEIGHT, 0, &matchedWeight);
+    FcPatternGetInteger(match, FC_SLANT, 0, &matchedSlant);
+    return std::abs(matchedWeight - weight) <= 20 && (matchedSlant == FC_SLANT_ROMAN) == (slant == FC_SLANT_ROMAN);
+}
+
 FcPattern *matchFamily(const char *family, double pointSize, double dpi, int weight = FC_WEIGHT_REGULAR,
                        int slant = FC_SLANT_ROMAN)
 {
@@ -152,22 +162,31 @@ bool FontSet::resolveWithFontconfig()
         return true;
     if (!FcInit())
         return false;
+    FcPattern *match = nullptr;
     if (!m_family.empty()) {
         // The face the user named: another family in its place is no answer.
-        FcPattern *match = matchFamily(m_family.c_str(), m_pointSize, m_dpi, m_weight, m_slant);
+        match = matchFamily(m_family.c_str(), m_pointSize, m_dpi, m_weight, m_slant);
         if (match && !isOfFamily(match, m_family)) {
             FcPatternDestroy(match);
             match = nullptr;
             m_familyMissing = true;
         }
-        m_pattern = match;
-        return m_pattern != nullptr;
+    } else {
+        // The standard family, in the style asked for.
+        match = matchFamily("Lucida Console", m_pointSize, m_dpi, m_weight, m_slant);
+        if (!match || !isFixedPitch(match)) {
+            if (match)
+                FcPatternDestroy(match);
+            match = matchFamily("monospace", m_pointSize, m_dpi, m_weight, m_slant);
+        }
     }
-    FcPattern *match = matchFamily("Lucida Console", m_pointSize, m_dpi);
-    if (!match || !isFixedPitch(match)) {
-        if (match)
-            FcPatternDestroy(match);
-        match = matchFamily("monospace", m_pointSize, m_dpi);
+    // Nor is another style: "Bold" from a family without a bold face would
+    // draw the regular one. Book and regular, or semibold and bold, are
+    // close enough; italic and oblique are both slanted.
+    if (match && !hasStyle(match, m_weight, m_slant)) {
+        FcPatternDestroy(match);
+        match = nullptr;
+        m_styleMissing = true;
     }
     m_pattern = match;
     return m_pattern != nullptr;

@@ -65,6 +65,8 @@ public:
     bool open();
     // After a failed open(): the family asked for is not installed.
     bool familyMissing() const { return m_familyMissing; }
+    // The family has no face of the weight and slant asked for.
+    bool styleMissing() const { return m_styleMissing; }
     // After a failed open(): the face file given cannot be used.
     bool fileUnusable() const { return m_fileUnusable; }
     // Whether open() took the face from the cache.
@@ -125,6 +127,7 @@ private:
     int m_weight;
     int m_slant;
     bool m_familyMissing = false;
+    bool m_styleMissing = false;
     std::string m_fontFile;
     bool m_fileUnusable = false;
     FaceCache m_cacheFile;

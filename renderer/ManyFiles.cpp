@@ -427,10 +427,9 @@ int convertMany(const Invocation &run)
         std::fprintf(stderr, "rasterline: --output-dir=%s: not a folder\n", run.outputDir.c_str());
         return static_cast<int>(ExitStatus::BadOption);
     }
-    if (sources.empty())
-        return 0;
     // A face the options name that cannot be had is told once, as for one
-    // file, before anything is converted.
+    // file, before anything is converted; also for an empty list, so that a
+    // caller may check its options with one.
     {
         FontSet probe(run.options);
         if (const std::optional<Failure> f = openFontSet(probe, run.options); f && f->status == ExitStatus::BadOption) {
@@ -438,6 +437,8 @@ int convertMany(const Invocation &run)
             return static_cast<int>(f->status);
         }
     }
+    if (sources.empty())
+        return 0;
     const int processors = processorsAvailable();
     const int jobs = std::clamp(run.jobs ? run.jobs : processors, 1,
                                 std::min<int>(RemoveOnSignal::kMaxChildren, int(sources.size())));

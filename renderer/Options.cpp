@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -415,6 +416,14 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         std::string why;
         if (!option->set(value, run, why))
             return bad("--" + name + "=" + value + ": " + why);
+    }
+    // The size and the resolution together give the pixels each glyph
+    // costs: bounded before anything is drawn.
+    if (const double ppem = run.options.ppem(); ppem < RenderOptions::kMinPpem || ppem > RenderOptions::kMaxPpem) {
+        char sizes[160];
+        std::snprintf(sizes, sizeof sizes, "%g points at %g dpi is %g pixels: from %g to %g may be drawn",
+                      run.options.pointSize, run.options.dpi, ppem, RenderOptions::kMinPpem, RenderOptions::kMaxPpem);
+        return bad(std::string("--font and --dpi: ") + sizes);
     }
     if (run.options.grey) {
         auto isGrey = [](const Colour &c) { return c.a == 0 || (c.r == c.g && c.g == c.b); };

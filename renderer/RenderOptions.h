@@ -43,6 +43,12 @@ struct RenderOptions {
 
     // The pixels per em the size and resolution give.
     double ppem() const { return pointSize * dpi / 72.0; }
+    // The face's size in pixels that may be asked for: below one pixel
+    // nothing can be drawn, and above this a glyph's bitmap alone costs tens
+    // of megabytes and seconds (1000 points at 96 dpi is 1333 pixels; at
+    // 300 dpi, 4167).
+    static constexpr double kMinPpem = 1.0;
+    static constexpr double kMaxPpem = 5000.0;
     // The room around the text: the margins given, else one sixth of an em
     // on the left and right.
     Margins room() const

@@ -43,6 +43,7 @@ private slots:
     void ctrlCommaAndTheMenuOpenTheDialog();
     void readableUnderADarkPalette();
     void batchDrawsWithTheLook();
+    void badValueReportedOnceAndReplaced_data();
     void badValueReportedOnceAndReplaced();
 
 private:
@@ -97,6 +98,18 @@ void TestPreferences::keysToConverterArguments_data()
     QTest::newRow("a size of 10,000 points") << KeyValues{{K::Size, "10000"}} << QStringList() << QStringList{"Size"};
     QTest::newRow("a face ending in a number")
         << KeyValues{{K::Face, "Mono 12"}} << QStringList() << QStringList{"Face"};
+    // Each value as the converter would take it: a plain decimal size of at
+    // least a pixel, a face name of a family's length, each key's upper bound.
+    QTest::newRow("a size with an exponent") << KeyValues{{K::Size, "1e-7"}} << QStringList() << QStringList{"Size"};
+    QTest::newRow("a size under a pixel") << KeyValues{{K::Size, "0.001"}} << QStringList() << QStringList{"Size"};
+    QTest::newRow("the least size") << KeyValues{{K::Size, "0.75"}} << QStringList{"--font=0.75"} << QStringList();
+    QTest::newRow("a face of 300 characters")
+        << KeyValues{{K::Face, QString(300, 'F')}} << QStringList() << QStringList{"Face"};
+    QTest::newRow("the largest margin") << KeyValues{{K::Margin, "1000"}} << QStringList{"--margin=1000"}
+                                        << QStringList();
+    QTest::newRow("a margin over 1000") << KeyValues{{K::Margin, "1001"}} << QStringList() << QStringList{"Margin"};
+    QTest::newRow("columns over 100000") << KeyValues{{K::Columns, "100001"}} << QStringList()
+                                         << QStringList{"Columns"};
 }
 
 void TestPreferences::keysToConverterArguments()
@@ -344,10 +357,21 @@ void TestPreferences::batchDrawsWithTheLook()
     }
 }
 
+void TestPreferences::badValueReportedOnceAndReplaced_data()
+{
+    QTest::addColumn<KeyValues>("values");
+    using K = SettingKey;
+    QTest::newRow("values that do not parse") << KeyValues{{K::Size, "huge"}, {K::Foreground, "blue-ish"}};
+    QTest::newRow("a size the converter cannot draw") << KeyValues{{K::Size, "1e-7"}};
+    // Known only to the converter: asked once, before the rows.
+    QTest::newRow("a face that is not installed") << KeyValues{{K::Face, "NoSuchFace"}};
+}
+
 void TestPreferences::badValueReportedOnceAndReplaced()
 {
-    SettingsSandbox::store(SettingKey::Size, "huge");
-    SettingsSandbox::store(SettingKey::Foreground, "blue-ish");
+    QFETCH(KeyValues, values);
+    for (const auto &[key, value] : values)
+        SettingsSandbox::store(key, value);
     WindowFixture fx;
     Form1 &f = fx.start();
     const QString out = m_work->folder("out");

@@ -132,6 +132,8 @@ private slots:
     void sameFileInAndOut();
     void existingOutputReplacedWhateverItsName();
     void tallAndWideImages();
+    void wrapModes_data();
+    void wrapModes();
     void crashersConvert();
     void specialInputsAndTargets_data();
     void specialInputsAndTargets();
@@ -360,6 +362,40 @@ void TestRasterlineCli::optionEffects_data()
                QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 10)) <= 1);
                QCOMPARE(o.height(), p.height() + 6);
            });
+    // Ink of a picture: the darkness summed over its pixels.
+    auto ink = [](const QImage &img) {
+        qint64 sum = 0;
+        for (int y = 0; y < img.height(); ++y)
+            for (int x = 0; x < img.width(); ++x)
+                sum += 255 - qGray(img.pixel(x, y));
+        return sum;
+    };
+    QTest::newRow("--font=Bold: the standard family's bold face")
+        << QStringList{"--font=Bold"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               QCOMPARE(o.size(), p.size());
+               QVERIFY(ink(o) > ink(p) * 6 / 5);
+           });
+    // Sides in CSS order, told apart by where the ink starts.
+    auto firstInk = [](const QImage &img, bool columns) {
+        const int outer = columns ? img.width() : img.height(), inner = columns ? img.height() : img.width();
+        for (int a = 0; a < outer; ++a)
+            for (int b = 0; b < inner; ++b)
+                if (qGray(columns ? img.pixel(a, b) : img.pixel(b, a)) < 128)
+                    return a;
+        return -1;
+    };
+    QTest::newRow("--margin=0,0,0,30: the left side only")
+        << QStringList{"--margin=0,0,0,30"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - (p.width() - 2 * side + 30)) <= 1);
+               QCOMPARE(o.height(), p.height());
+               QCOMPARE(firstInk(o, true), firstInk(p, true) - qRound(side) + 30);
+           });
+    QTest::newRow("--margin=25,0,5: top, sides, bottom")
+        << QStringList{"--margin=25,0,5"} << CheckPicture([=](const QImage &o, const QImage &p) {
+               QVERIFY(std::abs(o.width() - (p.width() - 2 * side)) <= 1);
+               QCOMPARE(o.height(), p.height() + 30);
+               QCOMPARE(firstInk(o, false), firstInk(p, false) + 25);
+           });
     QTest::newRow("--grey: the same picture, greyscale")
         << QStringList{"--grey"} << CheckPicture([](const QImage &o, const QImage &p) { QCOMPARE(o, p); });
     QTest::newRow("--grey over transparent: grey and alpha")
@@ -373,6 +409,18 @@ void TestRasterlineCli::optionEffects_data()
                            QCOMPARE(qRed(o.pixel(x, y)), 0x40);
                    }
            });
+    QTest::newRow("--grey, opaque grey colours: each pixel between them by its coverage") << QStringList{
+        "--grey", "--foreground=#404040", "--background=#c0c0c0"} << CheckPicture([](const QImage &o, const QImage &p) {
+        QCOMPARE(o.size(), p.size());
+        for (int y = 0; y < o.height(); ++y)
+            for (int x = 0; x < o.width(); ++x) {
+                const int coverage = 255 - qRed(p.pixel(x, y));
+                const int expected = (0xc0 * (255 - coverage) + 0x40 * coverage + 127) / 255;
+                QVERIFY2(std::abs(qRed(o.pixel(x, y)) - expected) <= 1,
+                         qPrintable(QString("%1,%2: %3 for %4").arg(x).arg(y).arg(qRed(o.pixel(x, y))).arg(expected)));
+                QCOMPARE(qAlpha(o.pixel(x, y)), 255);
+            }
+    });
     QTest::newRow("--columns=10: lines of ten cells at most")
         << QStringList{"--columns=10", "--wrap=char"} << CheckPicture([=](const QImage &o, const QImage &p) {
                const double cell = 10.0 * 96 / 72 * 0.6;
@@ -418,6 +466,20 @@ void TestRasterlineCli::badOptions_data()
     QTest::addColumn<QByteArray>("message");
     QTest::newRow("resolution 0") << QStringList{"--dpi=0"} << QByteArray("--dpi=0: the resolution must be");
     QTest::newRow("resolution 10000") << QStringList{"--dpi=10000"} << QByteArray("--dpi=10000: the resolution");
+    QTest::newRow("resolution 2401") << QStringList{"--dpi=2401"} << QByteArray("--dpi=2401: the resolution");
+    // The size in pixels that points and resolution give together.
+    QTest::newRow("under a pixel: 0.1 points")
+        << QStringList{"--font=DejaVu Sans Mono 0.1"} << QByteArray("--font and --dpi: 0.1 points at 96 dpi");
+    QTest::newRow("under a pixel: 3 dpi")
+        << QStringList{"--dpi=3"} << QByteArray("--font and --dpi: 10 points at 3 dpi");
+    QTest::newRow("over 5000 pixels: 1000 points at 2400 dpi")
+        << QStringList{"--dpi=2400", "--font=1000"} << QByteArray("--font and --dpi: 1000 points at 2400 dpi");
+    // A style the family has no face of is refused, never drawn as another.
+    QTest::newRow("a style the family lacks")
+        << QStringList{"--font=Thin"} << QByteArray("--font=Thin: no installed face of that family has that style");
+    QTest::newRow("a style of a named family it lacks")
+        << QStringList{"--font=DejaVu Sans Mono Italic 10"}
+        << QByteArray("--font=DejaVu Sans Mono Italic 10: no installed face of that family has that style");
     QTest::newRow("resolution not a number") << QStringList{"--dpi=high"} << QByteArray("--dpi=high: ");
     QTest::newRow("a colour that does not parse")
         << QStringList{"--foreground=ink"} << QByteArray("--foreground=ink: not a colour");
@@ -740,6 +802,34 @@ void TestRasterlineCli::tallAndWideImages()
     QImage wide = convert(QByteArray(5000, 'w'));
     QCOMPARE(wide.size(), QSize(40141, 15));
     QVERIFY(qRed(wide.pixel(40141 / 2, 10)) < 255 || qRed(wide.pixel(40141 / 2 + 3, 10)) < 255);
+
+    // Tall glyphs on a wide picture would need gigabytes for the rows drawn
+    // at once: refused before drawing.
+    const Result r = run({"--dpi=300", "--font=1000", "--text=" + QString(300, 'W'), "--", m_dir.at("too-tall.png")});
+    QCOMPARE(r.exitCode, status(ExitStatus::ImageTooLarge));
+    QVERIFY2(r.err.contains("its lines are too tall for its width"), r.err.constData());
+    QVERIFY(!QFile::exists(m_dir.at("too-tall.png")));
+}
+
+void TestRasterlineCli::wrapModes_data()
+{
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("lines");
+    // "aaaa bbbb cccc" in lines of seven cells.
+    QTest::newRow("word: after the last space that fits") << "word" << 3;
+    QTest::newRow("char: anywhere") << "char" << 2;
+}
+
+void TestRasterlineCli::wrapModes()
+{
+    QFETCH(QString, mode);
+    QFETCH(int, lines);
+    const QImage one = convert("aaaa\n");
+    const Result r =
+        run({"--columns=7", "--wrap=" + mode, write("wrap.txt", "aaaa bbbb cccc\n"), m_dir.at("wrap.png")});
+    QCOMPARE(r.exitCode, status(ExitStatus::Ok));
+    // Heights are truncated from the lines times a fractional line height.
+    QCOMPARE(qRound(double(QImage(m_dir.at("wrap.png")).height()) / one.height()), lines);
 }
 
 void TestRasterlineCli::crashersConvert()
