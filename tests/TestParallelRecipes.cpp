@@ -70,6 +70,10 @@ QStringList makeTexts(const TempTree &dir)
     for (int i = 1; i <= 9; ++i)
         texts << dir.file(QStringLiteral("texts/t%1.txt").arg(i), QByteArray("line\n").repeated(i));
     texts << dir.file("texts/sub/s.txt", "in a sub-folder\n");
+    // Names a shell, ssh or rsync could take apart: each must come back.
+    for (const char *name : {"with space", "quote'd", "double\"quote", "semi;colon", "$(touch pwned)", "back`tick`",
+                             "new\nline", "-dash", "star*"})
+        texts << dir.file(QStringLiteral("texts/odd/%1.txt").arg(QString::fromUtf8(name)), QByteArray(name) + "\n");
     return texts;
 }
 
@@ -203,6 +207,17 @@ void TestParallelRecipes::acrossMachines()
     const ProcessResult r = runProcess("bash", {"-c", command}, env, 120000);
     QVERIFY2(r.exitCode == 0, r.err.constData());
     comparePictures(dir, texts, [](const QString &text) { return text.left(text.size() - 4) + ".png"; });
+    // No name ran as a command, here or there.
+    QVERIFY(QDir(dir.path()).entryList({"pwned"}, QDir::AllEntries, QDir::NoSort).isEmpty());
+    QVERIFY(!QFile::exists(QDir::homePath() + "/pwned") && !QFile::exists(dir.at("texts/pwned")));
+
+    // A PNG that does not come back fails the recipe loudly: the check line
+    // alone, after one PNG is lost.
+    QVERIFY(QFile::remove(dir.at("texts/odd/with space.png")));
+    const QString check = command.mid(command.lastIndexOf("find "));
+    const ProcessResult lost = runProcess("bash", {"-c", "cd " + dir.at("texts") + " && " + check}, env);
+    QVERIFY(lost.exitCode != 0);
+    QVERIFY2(lost.err.contains("no PNG for ./odd/with space.txt"), lost.err.constData());
 
     // The jobs ran on both hosts.
     QFile log(dir.at("jobs"));
