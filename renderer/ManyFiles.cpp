@@ -2,6 +2,7 @@
 
 #include "renderer/Converter.h"
 #include "renderer/FontSet.h"
+#include "renderer/NameList.h"
 #include "renderer/PngWriter.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/OutputNaming.h"
@@ -29,7 +30,6 @@
 using glyphpress::OutputNaming;
 using glyphpress::processorsAvailable;
 using glyphpress::readExactly;
-using glyphpress::readSome;
 using glyphpress::RemoveOnSignal;
 using glyphpress::utf8SequenceLength;
 using glyphpress::writeAll;
@@ -38,38 +38,17 @@ namespace rasterline {
 
 namespace {
 
-// Reads the names of --files-from: one per line, or NUL-separated.
+// Reads the names of --files-from.
 bool readList(const Invocation &run, std::vector<std::string> &names)
 {
     const int fd = run.filesFrom == "-" ? STDIN_FILENO : ::open(run.filesFrom.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const char end = run.nullSeparated ? '\0' : '\n';
-    std::string current;
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t n = readSome(fd, buffer, sizeof buffer);
-        if (n < 0) {
-            ok = false;
-            break;
-        }
-        if (n == 0)
-            break;
-        for (ssize_t i = 0; i < n; ++i) {
-            if (buffer[i] == end) {
-                if (!current.empty())
-                    names.push_back(std::move(current));
-                current.clear();
-            } else {
-                current += buffer[i];
-            }
-        }
-    }
-    if (!current.empty())
-        names.push_back(std::move(current));
+    const bool ok = readNameList(fd, run.nullSeparated, names);
+    const int err = errno;
     if (fd != STDIN_FILENO)
         ::close(fd);
+    errno = err;
     return ok;
 }
 

@@ -21,6 +21,8 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include <csignal>
+#include <cstdio>
 #include <sys/stat.h>
 
 using namespace glyphpress;
@@ -43,6 +45,7 @@ private slots:
     void ctrlCommaAndTheMenuOpenTheDialog();
     void readableUnderADarkPalette();
     void batchDrawsWithTheLook();
+    void signalRemovesThePreview();
     void badValueReportedOnceAndReplaced_data();
     void badValueReportedOnceAndReplaced();
 
@@ -209,6 +212,22 @@ void TestPreferences::dialogControlsWriteTheKeys()
     again.accept();
     QCOMPARE(settings.read(SettingKey::Size), QString());
     QCOMPARE(settings.read(SettingKey::Foreground), QString());
+
+    // Cancel keeps nothing of what was changed; OK without a change leaves
+    // the settings file as it was (each write rewrites it whole).
+    auto stamp = [&] {
+        struct stat st {};
+        ::stat(QFile::encodeName(settings.fileName()).constData(), &st);
+        return std::tuple(st.st_ino, st.st_mtim.tv_sec, st.st_mtim.tv_nsec);
+    };
+    const auto before = stamp();
+    PreferencesDialog cancelled(prompts, settings, {}, QString());
+    cancelled.findChild<QDoubleSpinBox *>("sizeBox")->setValue(20);
+    cancelled.reject();
+    QCOMPARE(settings.read(SettingKey::Size), QString());
+    PreferencesDialog unchanged(prompts, settings, {}, QString());
+    unchanged.accept();
+    QCOMPARE(stamp(), before);
 }
 
 void TestPreferences::previewFollowsTheChoices()
@@ -252,9 +271,13 @@ void TestPreferences::hangingConverterHoldsUpNothing()
         dialog.show();
         QTRY_VERIFY(processNaming(hanging));
         auto *size = dialog.findChild<QDoubleSpinBox *>("sizeBox");
+        QList<qint64> drawing = processesNaming(hanging);
+        QCOMPARE(drawing.size(), 1);
         for (int points : {11, 12, 13}) {
             size->setValue(points);
-            QTest::qWait(200);  // each change starts a drawing of its own
+            // Each change starts a drawing of its own and ends the one before.
+            QTRY_VERIFY(processesNaming(hanging).size() == 1 && processesNaming(hanging) != drawing);
+            drawing = processesNaming(hanging);
         }
         QVERIFY(dialog.isVisible());
         QCOMPARE(dialog.look().size, 13.0);
@@ -391,5 +414,49 @@ void TestPreferences::badValueReportedOnceAndReplaced()
              QImage(reference).convertToFormat(QImage::Format_ARGB32));
 }
 
-QTEST_MAIN(TestPreferences)
+void TestPreferences::signalRemovesThePreview()
+{
+    // The program, its preferences open with a preview drawn, is ended by
+    // SIGTERM: the preview and its folder go with it.
+    TempTree temp;
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("GLYPHPRESS_PREVIEW_CHILD", "1");
+    env.insert("TMPDIR", temp.path());
+    child.setProcessEnvironment(env);
+    child.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(child.waitForStarted());
+    QVERIFY(child.waitForReadyRead(30000));
+    QCOMPARE(child.readAllStandardOutput(), QByteArray("shown\n"));
+    const QStringList folders = QDir(temp.path()).entryList({"glyphpress-preview-*"}, QDir::Dirs);
+    QCOMPARE(folders.size(), 1);
+    QVERIFY(QFile::exists(temp.at(folders.first() + "/preview.png")));
+    QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(QDir(temp.path()).entryList({"glyphpress-preview-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+}
+
+// The suite; or, as the child of signalRemovesThePreview, a program whose
+// preferences are open with their preview drawn.
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    app.setAttribute(Qt::AA_Use96Dpi, true);
+    if (qEnvironmentVariableIsSet("GLYPHPRESS_PREVIEW_CHILD")) {
+        ScriptedPrompts prompts;
+        SettingsStore settings;
+        PreferencesDialog dialog(
+            prompts, settings, [] { return QStringLiteral(RASTERLINE_PATH); }, QString());
+        QObject::connect(&dialog, &PreferencesDialog::previewShown, [] {
+            std::fputs("shown\n", stdout);
+            std::fflush(stdout);
+        });
+        dialog.show();
+        return app.exec();
+    }
+    TestPreferences suite;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&suite, argc, argv);
+}
+
 #include "TestPreferences.moc"

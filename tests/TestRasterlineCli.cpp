@@ -541,8 +541,11 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
                               dir.at("in/missing.txt"),       dir.file("in/.hidden", "dot\n")};
     const QString out = dir.folder("out");
     dir.file("out/t1 (2).png", "mine");
+    // The second round runs one file at a time, so the empty file's status
+    // (3) is met before the missing one's (2): the status is the highest,
+    // not the last.
     for (int round = 1; round <= 2; ++round) {
-        const Result r = run(QStringList{"--output-dir=" + out, "--jobs=3"} + sources);
+        const Result r = run(QStringList{"--output-dir=" + out, round == 1 ? "--jobs=3" : "--jobs=1"} + sources);
         QCOMPARE(r.exitCode, status(ExitStatus::NothingToDraw));
         QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
         lines.sort();

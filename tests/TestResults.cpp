@@ -364,21 +364,34 @@ void TestResults::launcherEntryFollowsABatch()
     QCOMPARE(last, 1.0);
     for (const QString &uri : recorder.uris)
         QCOMPARE(uri, QStringLiteral("application://org.glyphpress.glyphpress.desktop"));
+
+    // Ten thousand rows: the start, each whole percent once, the end.
+    recorder.updates.clear();
+    DesktopProgress progress(fx.form.get());
+    progress.batchStarted(10000);
+    for (int finished = 1; finished <= 10000; ++finished)
+        progress.rowsFinished(finished, 10000);
+    progress.batchEnded(QString());
+    QTRY_COMPARE(recorder.updates.size(), 102);
+    QCOMPARE(recorder.updates[1].value("progress").toDouble(), 0.01);
 }
 
 void TestResults::notificationForALongBatchAway_data()
 {
-    QTest::addColumn<bool>("lasting");
+    QTest::addColumn<bool>("lasting");  // the threshold made 0, else the standard three seconds
+    QTest::addColumn<int>("lastsMs");
     QTest::addColumn<bool>("active");
     QTest::addColumn<int>("sent");
-    QTest::newRow("long, window away") << true << false << 1;
-    QTest::newRow("long, window active") << true << true << 0;
-    QTest::newRow("short, window away") << false << false << 0;
+    QTest::newRow("long, window away") << true << 5 << false << 1;
+    QTest::newRow("long, window active") << true << 5 << true << 0;
+    QTest::newRow("short, window away") << false << 5 << false << 0;
+    QTest::newRow("a second is short, window away") << false << 1000 << false << 0;
 }
 
 void TestResults::notificationForALongBatchAway()
 {
     QFETCH(bool, lasting);
+    QFETCH(int, lastsMs);
     QFETCH(bool, active);
     QFETCH(int, sent);
     QDBusConnection bus = standInBus();
@@ -402,7 +415,7 @@ void TestResults::notificationForALongBatchAway()
     if (lasting)
         progress.setNotifyAfter(0);
     progress.batchStarted(2);
-    QTest::qWait(5);
+    QTest::qWait(lastsMs);
     progress.batchEnded("Done.");
     QTRY_COMPARE(service.bodies.size(), sent);
     if (!sent) {

@@ -19,12 +19,19 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments, c
             p.readAllStandardError()};
 }
 
-bool processNaming(const QString &path)
+QList<qint64> processesNaming(const QString &path)
 {
+    QList<qint64> found;
     for (const QString &pid : QDir("/proc").entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         QFile cmdline("/proc/" + pid + "/cmdline");
+        // A zombie has an empty command line: only those still running count.
         if (cmdline.open(QIODevice::ReadOnly) && cmdline.readAll().contains(path.toLocal8Bit()))
-            return true;
+            found << pid.toLongLong();
     }
-    return false;
+    return found;
+}
+
+bool processNaming(const QString &path)
+{
+    return !processesNaming(path).isEmpty();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
@@ -20,3 +21,5 @@ ProcessResult runProcess(const QString &program, const QStringList &arguments,
 
 // Whether a process still runs whose command line names path.
 bool processNaming(const QString &path);
+// The process numbers of those.
+QList<qint64> processesNaming(const QString &path);
