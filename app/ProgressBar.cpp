@@ -7,6 +7,9 @@ namespace glyphpress {
 ProgressBar::ProgressBar(QWidget *parent) : QProgressBar(parent)
 {
     setRange(0, 100);
+    // 0, not the "no value yet" (-1) a new bar has, which screen readers
+    // would read out.
+    QProgressBar::setValue(0);
     setTextVisible(true);
     setAlignment(Qt::AlignCenter);
     setText(QStringLiteral("Progress Bar"));
