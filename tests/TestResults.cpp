@@ -6,6 +6,7 @@
 #include "app/DesktopProgress.h"
 #include "app/FileList.h"
 #include "app/PngPreview.h"
+#include "tests/support/HangGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
 
@@ -131,6 +132,9 @@ private slots:
     void notificationForALongBatchAway_data();
     void notificationForALongBatchAway();
     void notificationServiceThatNeverAnswers();
+    void previewBounds_data();
+    void previewBounds();
+    void previewOpensOnlyARegularFile();
 
 private:
     // Runs a batch of the given texts (name, content) into out/ through the
@@ -453,6 +457,47 @@ void TestResults::notificationServiceThatNeverAnswers()
     QCOMPARE(progress.findChildren<QDBusPendingCallWatcher *>().size(), 1);
     bus.unregisterService("org.freedesktop.Notifications");
     bus.unregisterObject("/org/freedesktop/Notifications");
+}
+
+void TestResults::previewBounds_data()
+{
+    // 16-bit pictures are read whole by Qt, so only up to a bound.
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("previewed");
+    QTest::newRow("16-bit, small: previewed") << QSize(300, 20) << true;
+    QTest::newRow("16-bit, over 4096 x 4096 pixels: its size only") << QSize(4200, 4100) << false;
+}
+
+void TestResults::previewBounds()
+{
+    QFETCH(QSize, size);
+    QFETCH(bool, previewed);
+    QImage picture(size, QImage::Format_Grayscale16);
+    picture.fill(Qt::white);
+    const QString png = m_work->at("deep.png");
+    QVERIFY(picture.save(png, "PNG"));
+    const std::optional<FileStamp> stamp = stampOf(png);
+    QVERIFY(stamp);
+    const PngPreview preview = readPngPreview(png, *stamp, 320);
+    QVERIFY(preview.there);
+    QCOMPARE(QSize(preview.width, preview.height), size);
+    QCOMPARE(!preview.image.isNull(), previewed);
+}
+
+void TestResults::previewOpensOnlyARegularFile()
+{
+    // A FIFO whose stamp is given as the PNG's: the stamp alone would let
+    // it be opened, and the open would wait for a writer for ever.
+    const HangGuard guard(30);
+    const QString fifo = m_work->at("fifo.png");
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    struct stat st {};
+    QCOMPARE(::stat(QFile::encodeName(fifo).constData(), &st), 0);
+    const FileStamp stamp{st.st_dev, st.st_ino, st.st_size,
+                          qint64(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec};
+    const PngPreview preview = readPngPreview(fifo, stamp, 320);
+    QVERIFY(!preview.there);
+    QVERIFY(preview.image.isNull());
 }
 
 QTEST_MAIN(TestResults)
