@@ -4,21 +4,18 @@
 #include "renderer/FontSet.h"
 #include "renderer/NameList.h"
 #include "renderer/PngWriter.h"
+#include "util/plain/BatchSchedule.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/OutputNaming.h"
 #include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
-#include "util/plain/Utf8Sequence.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <cwctype>
-#include <deque>
 #include <fcntl.h>
-#include <locale.h>
 #include <new>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -27,11 +24,11 @@
 #include <unistd.h>
 #include <utility>
 
+using glyphpress::BatchSchedule;
 using glyphpress::OutputNaming;
 using glyphpress::processorsAvailable;
 using glyphpress::readExactly;
 using glyphpress::RemoveOnSignal;
-using glyphpress::utf8SequenceLength;
 using glyphpress::writeAll;
 
 namespace rasterline {
@@ -96,54 +93,6 @@ struct Outcome {
     ::_exit(0);
 }
 
-// Letters folded as a file system that ignores case would, for telling
-// which rows may take each other's name. Bytes that are not UTF-8 stay.
-std::string foldCase(const std::string &name)
-{
-    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", nullptr);
-    std::string folded;
-    folded.reserve(name.size());
-    const auto *p = reinterpret_cast<const unsigned char *>(name.data());
-    std::size_t left = name.size();
-    while (left > 0) {
-        const std::size_t n = utf8SequenceLength(p, left);
-        if (n <= 1) {
-            folded += static_cast<char>(*p >= 'A' && *p <= 'Z' ? *p - 'A' + 'a' : *p);
-            ++p;
-            --left;
-            continue;
-        }
-        char32_t c = *p & (0xFF >> (n + 1));
-        for (std::size_t i = 1; i < n; ++i)
-            c = (c << 6) | (p[i] & 0x3F);
-        if (unicode)
-            c = static_cast<char32_t>(::towlower_l(static_cast<wint_t>(c), unicode));
-        if (c < 0x800) {
-            folded += static_cast<char>(0xC0 | (c >> 6));
-        } else if (c < 0x10000) {
-            folded += static_cast<char>(0xE0 | (c >> 12));
-            folded += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        } else {
-            folded += static_cast<char>(0xF0 | (c >> 18));
-            folded += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-            folded += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        }
-        folded += static_cast<char>(0x80 | (c & 0x3F));
-        p += n;
-        left -= n;
-    }
-    return folded;
-}
-
-// One file of the run and where its PNG is meant to go.
-struct Row {
-    std::uint32_t index;
-    std::string output;
-    std::vector<std::string> families;
-    std::string sourceKey;
-    bool started = false;
-};
-
 std::string folderOf(const std::string &path)
 {
     const std::size_t slash = path.rfind('/');
@@ -160,17 +109,17 @@ std::string stemOf(const std::string &name)
     return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-// One run of many files: the workers, the rows read ahead of them, and the
-// names given so far. A row's PNG name is claimed when it starts, under the
-// window's rules (OutputNaming), so that a file that gives no PNG takes no
-// name; a row whose name or whose "already written" depends on how an
-// earlier row ends waits for that row.
+// One run of many files: the workers, and the rows scheduled onto them
+// under the window's rules (BatchSchedule), so that a file that gives no PNG
+// takes no name, and a row whose name or whose "already written" depends on
+// how an earlier row ends waits for that row.
 class ManyFilesRun {
 public:
-    ManyFilesRun(const Invocation &run, const std::vector<std::string> &sources) : m_run(run), m_sources(sources)
+    ManyFilesRun(const Invocation &run, const std::vector<std::string> &sources, std::size_t workers)
+        : m_run(run), m_sources(sources), m_schedule(workers)
     {
         for (const std::string &source : m_sources)
-            m_names.addSource(source);
+            m_schedule.naming().addSource(source);
     }
 
     int go(int jobs)
@@ -186,28 +135,24 @@ public:
         ::close(outcomes[1]);
         if (m_workers.empty())
             std::perror("rasterline: fork");
-        // Rows read ahead: enough to keep every worker busy while some wait.
-        const std::size_t ahead = m_workers.size() + 64;
         for (;;) {
-            while (m_unfinished.size() < ahead && m_next < m_sources.size())
+            while (m_schedule.wantsRows() && m_next < m_sources.size())
                 readAhead();
             startReady();
             // Every row read ahead had nothing left to do (a file listed
             // again, once its PNG is written): read on.
-            if (m_unfinished.empty()) {
+            if (m_schedule.idle()) {
                 if (m_next == m_sources.size())
                     break;
                 continue;
             }
             // The first unfinished row never waits: with a worker left to
             // take it, it runs now. So none running means none is left.
-            if (std::none_of(m_workers.begin(), m_workers.end(), [](const Worker &w) { return w.busy; })) {
-                // No worker left to take them: every row still here fails.
-                for (const Row &row : m_unfinished)
-                    tell(row.index, ExitStatus::InternalError);
+            if (m_schedule.running() == 0) {
+                for (const std::size_t index : m_schedule.waiting())
+                    tell(static_cast<std::uint32_t>(index), ExitStatus::InternalError);
                 for (; m_next < m_sources.size(); ++m_next)
                     tell(static_cast<std::uint32_t>(m_next), ExitStatus::InternalError);
-                m_unfinished.clear();
                 break;
             }
             awaitOutcome(outcomes[0]);
@@ -225,14 +170,6 @@ public:
     }
 
 private:
-    struct Row {
-        std::uint32_t index;
-        std::string output;  // the name asked for
-        std::string target;  // the name claimed, once started
-        std::vector<std::string> families;
-        std::string sourceKey;
-        bool started = false;
-    };
     struct Worker {
         pid_t pid;
         int jobs;  // the write end of its pipe; -1 once it is gone
@@ -274,63 +211,42 @@ private:
         const auto index = static_cast<std::uint32_t>(m_next++);
         const std::string &source = m_sources[index];
         const std::string folder = m_run.outputDir.empty() ? folderOf(source) : m_run.outputDir;
-        std::string output = folder + "/" + stemOf(OutputNaming::nameOf(source)) + ".png";
+        const std::string output = folder + "/" + stemOf(OutputNaming::nameOf(source)) + ".png";
         // A picture listed with its own output name would be replaced by a
         // picture of its bytes: it is left alone.
         if (OutputNaming::isOwnOutput(source, output)) {
             tell(index, ExitStatus::OutputNotWritable);
             return;
         }
-        Row row{index, output, {}, OutputNaming::familiesOf(output, foldCase), OutputNaming::sourceKey(source)};
-        m_unfinished.push_back(std::move(row));
+        m_schedule.add(index, source, output);
     }
 
+    // Hands the rows that may start to the idle workers.
     void startReady()
     {
-        for (std::size_t k = 0; k < m_unfinished.size();) {
-            Row &row = m_unfinished[k];
-            if (row.started) {
-                ++k;
-                continue;
-            }
+        for (;;) {
             const auto idle = std::find_if(m_workers.begin(), m_workers.end(),
                                            [](const Worker &w) { return !w.busy && w.jobs >= 0; });
             if (idle == m_workers.end())
                 return;
-            bool waits = false;
-            for (std::size_t e = 0; e < k && !waits; ++e) {
-                const Row &earlier = m_unfinished[e];
-                waits = earlier.sourceKey == row.sourceKey
-                        || std::any_of(row.families.begin(), row.families.end(), [&](const std::string &f) {
-                               return std::find(earlier.families.begin(), earlier.families.end(), f)
-                                      != earlier.families.end();
-                           });
-            }
-            if (waits) {
-                ++k;
-                continue;
-            }
-            const std::string &source = m_sources[row.index];
-            // A file listed twice gives one PNG: the later row has nothing to add.
-            if (m_names.sourceWritten(source)) {
-                m_unfinished.erase(m_unfinished.begin() + std::ptrdiff_t(k));
-                continue;
-            }
-            row.target = m_names.claim(row.output, source);
+            const BatchSchedule::Start start = m_schedule.next();
+            if (start.kind == BatchSchedule::Start::Kind::None)
+                return;
+            if (start.kind == BatchSchedule::Start::Kind::Repeat)
+                continue;  // a file listed again: its PNG is written
             std::string job(2 * sizeof(std::uint32_t), '\0');
-            const std::uint32_t header[2] = {row.index, static_cast<std::uint32_t>(row.target.size())};
+            const std::uint32_t header[2] = {static_cast<std::uint32_t>(start.id),
+                                             static_cast<std::uint32_t>(start.target.size())};
             std::memcpy(job.data(), header, sizeof header);
-            job += row.target;
+            job += start.target;
             if (!writeAll(idle->jobs, job.data(), job.size())) {
                 ::close(idle->jobs);  // gone: it takes nothing more
                 idle->jobs = -1;
-                m_names.released(row.target);
-                continue;  // the row goes to another worker
+                m_schedule.notStarted(start.id);  // the row goes to another worker
+                continue;
             }
-            row.started = true;
             idle->busy = true;
-            idle->index = row.index;
-            ++k;
+            idle->index = static_cast<std::uint32_t>(start.id);
         }
     }
 
@@ -362,17 +278,9 @@ private:
     void finish(Worker &worker, int status)
     {
         worker.busy = false;
-        const auto it = std::find_if(m_unfinished.begin(), m_unfinished.end(),
-                                     [&](const Row &r) { return r.index == worker.index; });
-        if (it == m_unfinished.end())
-            return;
-        if (status == 0) {
-            m_names.written(it->target, m_sources[it->index]);
-        } else {
-            m_names.released(it->target);
-            tell(it->index, static_cast<ExitStatus>(status));
-        }
-        m_unfinished.erase(it);
+        m_schedule.ended(worker.index, status == 0);
+        if (status != 0)
+            tell(worker.index, static_cast<ExitStatus>(status));
     }
 
     // One line on standard error for a file that gave no PNG.
@@ -385,8 +293,7 @@ private:
 
     const Invocation &m_run;
     const std::vector<std::string> &m_sources;
-    OutputNaming m_names;
-    std::deque<Row> m_unfinished;
+    BatchSchedule m_schedule;
     std::size_t m_next = 0;
     std::vector<Worker> m_workers;
     int m_worst = 0;
@@ -425,7 +332,7 @@ int convertMany(const Invocation &run)
     // every processor runs one.
     if (jobs > 1)
         PngWriter::setThreadLimit(static_cast<unsigned>(std::max(1, processors / jobs)));
-    ManyFilesRun many(run, sources);
+    ManyFilesRun many(run, sources, std::size_t(jobs));
     return many.go(jobs);
 }
 
