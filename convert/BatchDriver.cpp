@@ -2,23 +2,24 @@
 
 #include "convert/ConverterLook.h"
 #include "convert/FailureReason.h"
-#include "convert/OutputNames.h"
 #include "convert/OutputPath.h"
 #include "convert/RunAndWait.h"
 #include "renderer/ExitStatus.h"
 #include "util/ErrorTrap.h"
 #include "util/FileHelpers.h"
+#include "util/NativePath.h"
 #include "util/Paths.h"
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
+#include "util/plain/BatchSchedule.h"
 #include "util/plain/Processors.h"
 #include "util/plain/RemoveOnSignal.h"
 
 #include <QFileInfo>
 
 #include <algorithm>
-#include <deque>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -72,38 +73,36 @@ int threadsPerConverter(int converters)
     return converters > 1 ? std::max(1, processorsAvailable() / converters) : 0;
 }
 
-// One row on its way through the batch.
+// One row on its way through the batch, known to the schedule by the order
+// in which the batch took it (its serial): its place in the list when taken
+// (where its mark goes, unless it moved since) and its file.
 struct BatchDriver::Row {
     int position = 0;
     QString source;
-    QString target;        // the claimed name, once started
-    QString output;        // the name asked for, before the claim
-    QStringList families;  // OutputNames::familiesOf(output)
-    QString sourceKey;     // OutputNames::sourceKey(source)
-    int serial = 0;        // the order in which the batch took it, from 0
-    bool started = false;
 };
 
 // What the rows of one running batch share.
 struct BatchDriver::Batch {
-    explicit Batch(ErrorTrap &t) : trap(t) {}
+    Batch(ErrorTrap &t, int converters) : trap(t), converters(converters), schedule(std::size_t(converters)) {}
     ErrorTrap &trap;
     BatchTally tally;
     int taken = 0;                      // rows taken from the list so far
     std::vector<bool> finishedInOrder;  // by serial: whether the row has finished
-    OutputNames names;  // no PNG of this batch replaces a source or another PNG of it
     // Kept from row to row: with neither save option chosen a row keeps the
     // previous row's output path.
     QString output;
     int converters = 1;
-    QByteArrayList environment;  // for each converter: its share of the threads
+    // The rows waiting or running, in list order, and their names: no PNG of
+    // this batch replaces a source or another PNG of it.
+    BatchSchedule schedule;
+    std::map<int, Row> unfinished;  // by serial
+    QByteArrayList environment;     // for each converter: its share of the threads
     ProgramGroup group;
-    std::deque<Row> unfinished;           // waiting or running, in list order
-    QStringList options;                  // the converter's, before each row's paths
-    int running = 0;
-    // The row the bar shows, and what its long-run caption builds on.
-    int barRow = 0;
-    int barPreparedFor = 0;  // the row whose own steps set the bar
+    QStringList options;  // the converter's, before each row's paths
+    // The row the bar shows (a serial; -1: none), and what its long-run
+    // caption builds on.
+    int barRow = -1;
+    int barPreparedFor = -1;  // the row whose own steps set the bar
     QString caption;
     qint32 value = 0;
     qint32 count = 0;
@@ -155,14 +154,13 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     int n = 0;
     trap.step(120, [&] { n = files.rowCount(); });
 
-    Batch batch(trap);
+    Batch batch(trap, convertersAtOnce(m_context.settings.read(SettingKey::Converters)));
     if (m_observer)
         m_observer->batchStarted(n);
-    batch.converters = convertersAtOnce(m_context.settings.read(SettingKey::Converters));
     if (const int threads = threadsPerConverter(batch.converters))
         batch.environment << "RASTERLINE_THREADS=" + QByteArray::number(threads);
     for (int i = 1; i <= files.rowCount(); ++i)
-        batch.names.addSource(files.rowText(i));
+        batch.schedule.naming().addSource(encodePath(files.rowText(i)).toStdString());
     const int roundMs = 100;
     // The look chosen in the preferences, the same for every row. A value
     // that does not parse is reported once, as a type mismatch, and its
@@ -182,11 +180,10 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     for (;;) {
         startReady(batch);
         // Rows are prepared in list order while a converter may start; a row
-        // that waits for an earlier one holds no converter. So many waiting
-        // rows (a list of one name in many folders) stop the preparing:
-        // every start looks at each of them.
-        const std::size_t mostUnfinished = std::size_t(batch.converters) + 64;
-        while (!stop.requested() && batch.running < batch.converters && batch.unfinished.size() < mostUnfinished) {
+        // that waits for an earlier one holds no converter, and the
+        // schedule's read-ahead bounds how many wait.
+        while (!stop.requested() && batch.schedule.running() < std::size_t(batch.converters)
+               && batch.schedule.wantsRows()) {
             const int position = files.takeNextRow();
             if (!position)
                 break;
@@ -212,7 +209,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         batch.group.waitRound(roundMs);
         yield();
         yield();
-        if (batch.barRow) {
+        if (batch.barRow >= 0) {
             ++batch.round;
             showLongRun(bar, batch.caption, batch.value, batch.count, batch.round);
         }
@@ -285,10 +282,10 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i, int serial)
     trap.step(122, [&] { source = files.rowText(i); });
     // The bar shows the earliest row still running: this one, when no other
     // runs (always so with one converter at a time).
-    if (batch.running == 0) {
+    if (batch.schedule.running() == 0) {
         trap.step(124, [&] { bar.setValue(double(i) / files.rowCount() * 100.0); });
         trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
-        batch.barPreparedFor = i;
+        batch.barPreparedFor = serial;
     }
     trap.step(128, [&] { yield(); });
     if (m_context.stop.requested())
@@ -321,94 +318,66 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i, int serial)
     // be replaced by a picture of its bytes: it is left alone.
     if (isOwnOutput(input, output))
         return fail(ownOutputReason());
-    batch.names.addSource(input);  // also a row added while the batch runs
-    Row row;
-    row.position = i;
-    row.source = input;
-    row.output = output;
-    row.families = OutputNames::familiesOf(output);
-    row.sourceKey = OutputNames::sourceKey(input);
-    row.serial = serial;
-    batch.unfinished.push_back(std::move(row));
+    // Also a row added while the batch runs is a source no PNG replaces.
+    batch.schedule.add(std::size_t(serial), encodePath(input).toStdString(), encodePath(output).toStdString());
+    batch.unfinished[serial] = Row{i, input};
     return RowEnd::Running;
 }
 
 void BatchDriver::startReady(Batch &batch)
 {
-    auto &rows = batch.unfinished;
-    for (std::size_t k = 0; k < rows.size() && batch.running < batch.converters;) {
-        Row &row = rows[k];
-        if (row.started) {
-            ++k;
-            continue;
-        }
-        // Its name, or whether it has a PNG already, may depend on how an
-        // earlier row still waiting or running ends: it waits.
-        bool waits = false;
-        for (std::size_t e = 0; e < k && !waits; ++e) {
-            const Row &earlier = rows[e];
-            waits = earlier.sourceKey == row.sourceKey
-                    || std::any_of(row.families.begin(), row.families.end(),
-                                   [&](const QString &f) { return earlier.families.contains(f); });
-        }
-        if (waits) {
-            ++k;
-            continue;
-        }
+    for (;;) {
+        const BatchSchedule::Start start = batch.schedule.next();
+        if (start.kind == BatchSchedule::Start::Kind::None)
+            break;
+        const int serial = int(start.id);
+        const Row row = batch.unfinished[serial];
         // A file listed twice gives one PNG: the later row has nothing to add.
-        if (batch.names.sourceWritten(row.source)) {
-            countFinished(batch, row.serial, false);
-            m_context.files.markResult(row.position, row.source, batch.names.pngOfSource(row.source));
-            rows.erase(rows.begin() + std::ptrdiff_t(k));
+        if (start.kind == BatchSchedule::Start::Kind::Repeat) {
+            batch.unfinished.erase(serial);
+            countFinished(batch, serial, false);
+            m_context.files.markResult(row.position, row.source, decodePath(QByteArray::fromStdString(start.target)));
             continue;
         }
-        row.target = batch.names.claim(row.output, row.source);
+        const QString target = decodePath(QByteArray::fromStdString(start.target));
         // The converter is started with an argument vector, so quotes or
         // spaces inside a path never change which files it reads and writes.
-        RunResult start;
+        RunResult started;
         const bool stepped = batch.trap.step(162, [&] {
             // With options, "--" ends them: a path that starts with "-" stays a path.
-            const QStringList arguments =
-                batch.options.isEmpty() ? QStringList{row.source, row.target}
-                                        : batch.options + QStringList{QStringLiteral("--"), row.source, row.target};
+            const QStringList arguments = batch.options.isEmpty()
+                                              ? QStringList{row.source, target}
+                                              : batch.options + QStringList{QStringLiteral("--"), row.source, target};
             RunRequest request{m_converter.path(), arguments};
             request.environment = batch.environment;
-            start = batch.group.start(request, row.position);
+            started = batch.group.start(request, serial);
         });
-        if (stepped && start.started) {
-            row.started = true;
-            ++batch.running;
-            ++k;
+        if (stepped && started.started)
             continue;
-        }
-        batch.names.released(row.target);
-        countFinished(batch, row.serial, true);
+        batch.schedule.ended(start.id, false);
+        batch.unfinished.erase(serial);
+        countFinished(batch, serial, true);
         if (stepped)  // a failed step was reported already
-            m_context.files.markFailure(row.position, row.source, failureReason(start));
-        rows.erase(rows.begin() + std::ptrdiff_t(k));
+            m_context.files.markFailure(row.position, row.source, failureReason(started));
     }
     followEarliest(batch);
 }
 
-void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
+void BatchDriver::finishRow(Batch &batch, int serial, const RunResult &run)
 {
-    auto &rows = batch.unfinished;
-    const auto it = std::find_if(rows.begin(), rows.end(), [&](const Row &r) { return r.position == position; });
-    if (it == rows.end())
+    const auto it = batch.unfinished.find(serial);
+    if (it == batch.unfinished.end())
         return;
-    const Row row = *it;
-    rows.erase(it);
-    --batch.running;
+    const Row row = it->second;
+    batch.unfinished.erase(it);
+    const std::string target = batch.schedule.targetOf(std::size_t(serial));
+    batch.schedule.ended(std::size_t(serial), run.succeeded());
     if (run.succeeded()) {
-        batch.names.written(row.target, row.source);
-        countFinished(batch, row.serial, false);
-        m_context.files.markResult(row.position, row.source, row.target);
-    } else {
-        batch.names.released(row.target);
-        if (!run.stopped) {  // one ended by the stop is neither done nor failed
-            countFinished(batch, row.serial, true);
-            m_context.files.markFailure(row.position, row.source, failureReason(run));
-        }
+        countFinished(batch, serial, false);
+        m_context.files.markResult(row.position, row.source, decodePath(QByteArray::fromStdString(target)));
+    } else if (!run.stopped) {  // one ended by the stop is neither done nor failed
+        countFinished(batch, serial, true);
+        m_context.files.markFailure(row.position, row.source, failureReason(run));
     }
     followEarliest(batch);
 }
@@ -416,27 +385,22 @@ void BatchDriver::finishRow(Batch &batch, int position, const RunResult &run)
 void BatchDriver::followEarliest(Batch &batch)
 {
     ProgressSink &bar = m_context.progress;
-    int earliest = 0;
-    QString source;
-    for (const Row &r : batch.unfinished)
-        if (r.started) {
-            earliest = r.position;
-            source = r.source;
-            break;
-        }
-    if (earliest == batch.barRow)
+    const std::optional<std::size_t> earliest = batch.schedule.earliestRunning();
+    const int serial = earliest ? int(*earliest) : -1;
+    if (serial == batch.barRow)
         return;
     // The row the bar showed has ended: its caption comes back, as at the
     // end of a single conversion.
-    if (batch.barRow)
+    if (batch.barRow >= 0)
         bar.setText(batch.caption.isEmpty() ? QStringLiteral("Progress Bar") : batch.caption);
-    batch.barRow = earliest;
+    batch.barRow = serial;
     batch.round = 0;  // the long-run caption counts from when a row became the earliest
-    if (!earliest)
+    if (serial < 0)
         return;
-    if (batch.barPreparedFor != earliest) {
-        bar.setValue(double(earliest) / m_context.files.rowCount() * 100.0);
-        bar.setText(QStringLiteral("Processing: ") + GetFileName(source));
+    const Row &row = batch.unfinished[serial];
+    if (batch.barPreparedFor != serial) {
+        bar.setValue(double(row.position) / m_context.files.rowCount() * 100.0);
+        bar.setText(QStringLiteral("Processing: ") + GetFileName(row.source));
     }
     batch.caption = bar.Text();
     batch.value = static_cast<qint32>(roundHalfEven(bar.Value()));

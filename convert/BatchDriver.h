@@ -58,7 +58,8 @@ int threadsPerConverter(int converters);
 // Up to convertersAtOnce() converters run at once, each row its own. The
 // files, names, marks and closing message are those of one row at a time:
 // names are claimed in list order, and a row whose name may depend on an
-// earlier row's outcome waits for that row's end (OutputNames::familiesOf).
+// earlier row's outcome waits for that row's end (BatchSchedule, shared with
+// the converter's many-files form).
 class BatchDriver {
 public:
     explicit BatchDriver(CommandContext context) : m_context(context) {}
@@ -100,7 +101,7 @@ private:
     // converters than allowed run.
     void startReady(Batch &batch);
     // A row's converter has ended: its mark, its name, the tally.
-    void finishRow(Batch &batch, int position, const RunResult &run);
+    void finishRow(Batch &batch, int serial, const RunResult &run);
     // The bar shows the earliest row still running.
     void followEarliest(Batch &batch);
     void showMessage(const QString &text);

@@ -268,7 +268,17 @@ void TestRunAndWait::cancelledWaitEndsItsProgramAndLaterWaitsWait()
     });
     StopRequest stop;
     StopRequest::Running running(stop);
-    QTimer::singleShot(200, [&] { stop.requestByUser(); });
+    // The stop comes 200 ms after the program has told its number, which
+    // each script does once its traps are set: a loaded machine that starts
+    // it late never sees the signal come before them.
+    QTimer told;
+    connect(&told, &QTimer::timeout, this, [&] {
+        if (QFileInfo(pidFile).size() > 0) {
+            told.stop();
+            QTimer::singleShot(200, [&] { stop.requestByUser(); });
+        }
+    });
+    told.start(10);
     RecordingSink bar;
     // Once cancelled, the wait ends its program: asked first, killed when it
     // will not end within two seconds, unless it is completing a copy with

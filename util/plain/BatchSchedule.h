@@ -49,10 +49,10 @@ public:
         std::string target;
     };
 
-    explicit BatchSchedule(std::size_t slots) : m_slots(std::max<std::size_t>(slots, 1)) {}
+    explicit BatchSchedule(std::size_t atOnce) : m_slots(std::max<std::size_t>(atOnce, 1)) {}
 
     OutputNaming &naming() { return m_naming; }
-    std::size_t slots() const { return m_slots; }
+    std::size_t atOnce() const { return m_slots; }
     // Whether another row should be added now.
     bool wantsRows() const { return m_rows.size() < m_slots + kReadAhead; }
     // No row waiting or running.
@@ -117,6 +117,13 @@ public:
         it->started = false;
         it->target.clear();
         --m_running;
+    }
+
+    // The name claimed for a running row; empty for any other.
+    std::string targetOf(std::size_t id) const
+    {
+        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.id == id; });
+        return it == m_rows.end() ? std::string() : it->target;
     }
 
     // The rows not started yet, in list order (for a run that ends early).
