@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Batch benchmark: the real "Start Converting To PNG" command, driven headless,
 # with one converter at a time (Converters=1) and with one per processor,
-# against a plain shell loop calling the converter once per file and GNU
-# parallel on every core, on the same files in the same run. Prints the
+# against a plain shell loop calling the converter once per file, GNU
+# parallel on every core, and the converter's own many-files form
+# (--output-dir), on the same files in the same run. Prints the
 # times and the ratios to Converters=1, then the same batch on one processor
 # (taskset -c 0) against all of them, so that the scaling shows.
 # Usage: bench/bench-batch.sh [build-folder]   (default: build)
@@ -58,12 +59,20 @@ for set in small medium; do
     find "$work/$set" -name '*.txt' -print0 | parallel -0 "$converter" {} "$work/parallel-$set/{/.}.png"
     t1=$(date +%s%N)
     par=$(ms "$t0" "$t1")
+    # The converter's own many-files form on the same files.
+    rm -rf "$work/many-$set" && mkdir -p "$work/many-$set"
+    t0=$(date +%s%N)
+    find "$work/$set" -name '*.txt' -print0 | "$converter" --null --files-from=- --output-dir="$work/many-$set"
+    t1=$(date +%s%N)
+    many=$(ms "$t0" "$t1")
     # The same files, the same names, whatever the number of converters.
     diff <(ls "$work/out-$set-1") <(ls "$work/out-$set-0") >/dev/null || echo "warning: $set: the two batches wrote different files" >&2
     printf '%-44s %10s %10s\n' "$set ($files files): batch, Converters=1" "$one" "1.00"
     printf '%-44s %10s %10s\n' "$set: batch, one per processor ($processors)" "$all" "$(ratio "$all" "$one")"
     printf '%-44s %10s %10s\n' "$set: shell loop, one converter per file" "$loop" "$(ratio "$loop" "$one")"
     printf '%-44s %10s %10s\n' "$set: GNU parallel ($processors jobs)" "$par" "$(ratio "$par" "$one")"
+    printf '%-44s %10s %10s\n' "$set: rasterline --output-dir ($processors jobs)" "$many" "$(ratio "$many" "$one")"
+    printf '%-44s %10s\n' "$set: batch, one per processor, vs --output-dir" "$(ratio "$all" "$many")"
 done
 # Scaling: the batch with one converter per processor, on one processor
 # (taskset -c 0) against all of them.

@@ -1,6 +1,7 @@
 #include "convert/BatchDriver.h"
 
 #include "convert/ConverterLook.h"
+#include "convert/ConverterPool.h"
 #include "convert/FailureReason.h"
 #include "convert/OutputPath.h"
 #include "convert/RunAndWait.h"
@@ -20,6 +21,7 @@
 
 #include <algorithm>
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -97,7 +99,8 @@ struct BatchDriver::Batch {
     BatchSchedule schedule;
     std::map<int, Row> unfinished;  // by serial
     QByteArrayList environment;     // for each converter: its share of the threads
-    ProgramGroup group;
+    // The converters, kept for the whole batch; made once the look is known.
+    std::unique_ptr<ConverterPool> pool;
     QStringList options;  // the converter's, before each row's paths
     // The row the bar shows (a serial; -1: none), and what its long-run
     // caption builds on.
@@ -177,6 +180,9 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         if (!look.badKeys.isEmpty())
             raise(ErrTypeMismatch);
     });
+    RunRequest converter{m_converter.path(), batch.options};
+    converter.environment = batch.environment;
+    batch.pool = std::make_unique<ConverterPool>(converter, batch.converters);
     for (;;) {
         startReady(batch);
         // Rows are prepared in list order while a converter may start; a row
@@ -194,7 +200,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
             startReady(batch);
         }
         if (stop.requested()) {
-            for (const ProgramGroup::Ended &e : batch.group.endAll(!stop.closing(), roundMs))
+            for (const ProgramGroup::Ended &e : batch.pool->endAll(!stop.closing(), roundMs))
                 finishRow(batch, e.tag, e.result);
             break;
         }
@@ -206,7 +212,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         // Four yields a round, two before the bar's caption and two after,
         // as one conversion's wait has them: queued events (a click on Stop,
         // a repaint) are handled as often as a single conversion handles them.
-        batch.group.waitRound(roundMs);
+        batch.pool->waitRound(roundMs);
         yield();
         yield();
         if (batch.barRow >= 0) {
@@ -215,7 +221,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         }
         yield();
         yield();
-        for (const ProgramGroup::Ended &e : batch.group.takeEnded())
+        for (const ProgramGroup::Ended &e : batch.pool->takeEnded())
             finishRow(batch, e.tag, e.result);
         if (m_observer)
             m_observer->rowsFinished(batch.tally.finished, std::max(n, batch.taken));
@@ -340,18 +346,11 @@ void BatchDriver::startReady(Batch &batch)
             continue;
         }
         const QString target = decodePath(QByteArray::fromStdString(start.target));
-        // The converter is started with an argument vector, so quotes or
-        // spaces inside a path never change which files it reads and writes.
+        // The paths go to a converter kept for the batch as bytes of their
+        // own, so quotes, spaces or a leading "-" never change which files
+        // it reads and writes.
         RunResult started;
-        const bool stepped = batch.trap.step(162, [&] {
-            // With options, "--" ends them: a path that starts with "-" stays a path.
-            const QStringList arguments = batch.options.isEmpty()
-                                              ? QStringList{row.source, target}
-                                              : batch.options + QStringList{QStringLiteral("--"), row.source, target};
-            RunRequest request{m_converter.path(), arguments};
-            request.environment = batch.environment;
-            started = batch.group.start(request, serial);
-        });
+        const bool stepped = batch.trap.step(162, [&] { started = batch.pool->start(serial, row.source, target); });
         if (stepped && started.started)
             continue;
         batch.schedule.ended(start.id, false);

@@ -4,6 +4,7 @@
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
 #include "util/ProgressSink.h"
+#include "util/plain/FdIo.h"
 #include "util/plain/RemoveOnSignal.h"
 #include "util/plain/UniqueFd.h"
 
@@ -19,10 +20,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <spawn.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char **environ;
@@ -47,6 +50,31 @@ struct Child {
     UniqueFd pidfd;
     bool ended = false;
     int status = 0;
+    // A conversing child: the write end of its standard input, the read end
+    // of its standard output (non-blocking), and what it printed, not taken.
+    UniqueFd in;
+    UniqueFd out;
+    QByteArray output;
+
+    // Reads what the child has printed and is there to read now.
+    void drain()
+    {
+        if (!out)
+            return;
+        char buffer[65536];
+        for (;;) {
+            const ssize_t n = ::read(out.get(), buffer, sizeof buffer);
+            if (n > 0) {
+                output.append(buffer, n);
+                continue;
+            }
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n == 0)
+                out.reset();  // its end: nothing more comes
+            break;
+        }
+    }
 
     void finish(int waitStatus)
     {
@@ -128,14 +156,38 @@ RunResult ProgramGroup::start(const RunRequest &request, int tag)
         envp.push_back(const_cast<char *>(own.constData()));
     envp.push_back(nullptr);
 
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     auto child = std::make_unique<Child>();
     child->tag = tag;
+    // A conversing child's pipes; this end of each closed in the child.
+    int input[2] = {-1, -1}, output[2] = {-1, -1};
+    if (request.converse) {
+        if (::pipe2(input, O_CLOEXEC) != 0)
+            return notStarted(errno);
+        if (::pipe2(output, O_CLOEXEC) != 0) {
+            const int err = errno;
+            ::close(input[0]);
+            ::close(input[1]);
+            return notStarted(err);
+        }
+        child->in.reset(input[1]);
+        child->out.reset(output[0]);
+        ::fcntl(output[0], F_SETFL, O_NONBLOCK);
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (request.converse) {
+        posix_spawn_file_actions_adddup2(&actions, input[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, output[1], STDOUT_FILENO);
+    } else {
+        posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    }
     const int err = ::posix_spawn(&child->pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
+    if (request.converse) {
+        ::close(input[0]);
+        ::close(output[1]);
+    }
     if (err != 0)
         return notStarted(err);
     // Should the program be ended by a signal while this runs, the child ends too.
@@ -150,10 +202,18 @@ RunResult ProgramGroup::start(const RunRequest &request, int tag)
 
 void ProgramGroup::waitRound(int ms)
 {
+    waitFor(ms, true);
+}
+
+void ProgramGroup::waitFor(int ms, bool wakeOnOutput)
+{
     // Returns at once when one ends now; one that had ended before is no
     // reason not to wait.
     bool anyRunning = false;
     for (const auto &c : m_children->all) {
+        c->drain();
+        if (wakeOnOutput && !c->output.isEmpty())
+            return;
         if (c->ended)
             continue;
         if (c->poll())
@@ -173,11 +233,58 @@ void ProgramGroup::waitRound(int ms)
             continue;
         notifiers.push_back(std::make_unique<QSocketNotifier>(c->pidfd.get(), QSocketNotifier::Read));
         QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        if (c->out && wakeOnOutput) {
+            notifiers.push_back(std::make_unique<QSocketNotifier>(c->out.get(), QSocketNotifier::Read));
+            QObject::connect(notifiers.back().get(), &QSocketNotifier::activated, &loop, &QEventLoop::quit);
+        }
     }
     timer.start(ms);
     loop.exec();
-    for (const auto &c : m_children->all)
+    for (const auto &c : m_children->all) {
+        c->drain();
         c->poll();
+    }
+}
+
+bool ProgramGroup::send(int tag, const QByteArray &bytes)
+{
+    for (const auto &c : m_children->all) {
+        if (c->tag != tag || c->ended || !c->in)
+            continue;
+        // A child gone meanwhile makes the write fail with EPIPE, never
+        // end this program with SIGPIPE: the signal is held off for the
+        // write, and one it raised is taken before it is let through.
+        sigset_t pipe, old;
+        sigemptyset(&pipe);
+        sigaddset(&pipe, SIGPIPE);
+        ::pthread_sigmask(SIG_BLOCK, &pipe, &old);
+        const bool written = writeAll(c->in.get(), bytes.constData(), std::size_t(bytes.size()));
+        if (!written) {
+            const timespec none{0, 0};
+            while (::sigtimedwait(&pipe, nullptr, &none) == SIGPIPE) {
+            }
+        }
+        ::pthread_sigmask(SIG_SETMASK, &old, nullptr);
+        return written;
+    }
+    return false;
+}
+
+QByteArray ProgramGroup::takeOutput(int tag)
+{
+    for (const auto &c : m_children->all)
+        if (c->tag == tag) {
+            c->drain();
+            return std::exchange(c->output, QByteArray());
+        }
+    return {};
+}
+
+void ProgramGroup::closeInput(int tag)
+{
+    for (const auto &c : m_children->all)
+        if (c->tag == tag)
+            c->in.reset();
 }
 
 QList<ProgramGroup::Ended> ProgramGroup::takeEnded()
@@ -189,7 +296,8 @@ QList<ProgramGroup::Ended> ProgramGroup::takeEnded()
             RunResult r;
             r.started = true;
             r.exitStatus = (*it)->status;
-            out.append({(*it)->tag, r});
+            (*it)->drain();
+            out.append({(*it)->tag, r, std::exchange((*it)->output, QByteArray())});
             it = all.erase(it);
         } else {
             ++it;
@@ -216,6 +324,7 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
     QElapsedTimer clock;
     clock.start();
     int elapsed = 0;
+    qint64 last = 0;
     for (;;) {
         bool anyRunning = false;
         bool anyAllowed = false;
@@ -241,7 +350,8 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
             break;
         }
         if (windowStays) {
-            waitRound(ms);
+            // Only their ends count here: what they print is read with them.
+            waitFor(ms, false);
         } else {
             // The window is closing: no event may run any more; only sleep.
             std::vector<struct pollfd> ready;
@@ -252,7 +362,9 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
                 ::usleep(ready.empty() ? useconds_t(ms) * 1000 : 0);
         }
         // The graces count the time that has really passed.
-        elapsed = int(clock.restart());
+        const qint64 now = clock.elapsed();
+        elapsed = int(now - last);
+        last = now;
     }
     QList<Ended> out;
     for (std::size_t i = 0; i < all.size(); ++i) {
@@ -263,7 +375,8 @@ QList<ProgramGroup::Ended> ProgramGroup::endAll(bool windowStays, int roundMs)
         // So does one that, asked to end, completed its work all the same (a
         // converter whose picture was already being put in place).
         r.stopped = askedToEnd[i] && all[i]->status != 0;
-        out.append({all[i]->tag, r});
+        all[i]->drain();
+        out.append({all[i]->tag, r, std::exchange(all[i]->output, QByteArray())});
     }
     all.clear();
     return out;

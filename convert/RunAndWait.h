@@ -41,6 +41,9 @@ struct RunRequest {
     WaitTiming timing = {};
     // Variables ("NAME=value") set for this program, in place of inherited ones.
     QByteArrayList environment = {};
+    // Only in a ProgramGroup: the program's standard input and output are
+    // pipes to the group (send(), takeOutput()) instead of /dev/null.
+    bool converse = false;
 };
 
 // How a run ended.
@@ -67,6 +70,7 @@ public:
     struct Ended {
         int tag;
         RunResult result;
+        QByteArray output = {};  // a conversing program's output not yet taken
     };
 
     ProgramGroup();
@@ -78,11 +82,17 @@ public:
     RunResult start(const RunRequest &request, int tag);
     // How many have not ended yet.
     int running() const;
-    // Waits up to ms for one of them to end, processing the window's events
-    // meanwhile; returns at once when one has ended already.
+    // Waits up to ms for one of them to end, or a conversing one to print,
+    // processing the window's events meanwhile; returns at once when one has
+    // ended or printed already.
     void waitRound(int ms);
     // Those that have ended since the last call, reaped.
     QList<Ended> takeEnded();
+    // A conversing program: writes to its standard input (false when it is
+    // gone); takes what it has printed so far; closes its standard input.
+    bool send(int tag, const QByteArray &bytes);
+    QByteArray takeOutput(int tag);
+    void closeInput(int tag);
     // Ends every one still running: all are asked (SIGTERM) at once, each is
     // given two seconds, or the time a copy into its target needs while it
     // makes progress (RemoveOnSignal::EndGrace), then killed; all are
@@ -93,12 +103,19 @@ public:
     QList<Ended> endAll(bool windowStays, int roundMs = 100);
 
 private:
+    // A round of waitRound; a conversing program's output wakes it only
+    // when wakeOnOutput.
+    void waitFor(int ms, bool wakeOnOutput);
+
     struct Children;
     std::unique_ptr<Children> m_children;
 };
 
 // Starts the program and waits until it has ended, in rounds that wait up to
 // timing.roundMs each for its end while the window's events are processed.
+// The batch calls it once, to ask its converter whether it takes the look's
+// options (BatchDriver::converterTakes); the rows themselves go to the
+// converters the batch keeps (ConverterPool, over ProgramGroup).
 // Should a signal end this process meanwhile, the program is ended the same
 // way a stop ends it. The program finds this process's number in
 // RASTERLINE_PARENT_PID, so that the converter ends even when this process

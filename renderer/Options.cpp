@@ -263,6 +263,12 @@ bool setGrey(const std::string &, Invocation &run, std::string &)
     return true;
 }
 
+bool setServe(const std::string &, Invocation &run, std::string &)
+{
+    run.serve = true;
+    return true;
+}
+
 bool setText(const std::string &value, Invocation &run, std::string &)
 {
     run.text = value;
@@ -295,6 +301,7 @@ constexpr Option kOptions[] = {
     {"null", nullptr, "the names of --files-from end with NUL, not a line break", &setNull},
     {"jobs", "N", "many files: N conversions at once (one per processor)", &setJobs},
     {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
+    {"serve", nullptr, "convert file after file as standard input asks (for programs; see rasterline(1))", &setServe},
 };
 
 const Option *findOption(std::string_view name)
@@ -429,6 +436,13 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         auto isGrey = [](const Colour &c) { return c.a == 0 || (c.r == c.g && c.g == c.b); };
         if (!isGrey(run.options.foreground) || !isGrey(run.options.background))
             return bad("--grey: the text and background colours must be grey (equal red, green and blue)");
+    }
+    if (run.serve) {
+        if (run.text || !run.outputDir.empty() || run.beside || !run.filesFrom.empty() || run.jobs || run.nullSeparated
+            || !files.empty())
+            return bad("--serve takes its files on standard input: no files, --text or many-files options");
+        run.kind = Invocation::Kind::Serve;
+        return run;
     }
     if (!run.outputDir.empty() || run.beside || !run.filesFrom.empty()) {
         if (run.text)

@@ -21,7 +21,7 @@ namespace rasterline {
 // With --output-dir, --beside or --files-from, every file named is a text
 // file (Kind::Many), each converted into its own PNG.
 struct Invocation {
-    enum class Kind { Convert, Many, Usage, Help, Version, Bad };
+    enum class Kind { Convert, Many, Serve, Usage, Help, Version, Bad };
     Kind kind = Kind::Usage;
     RenderOptions options;
     std::optional<std::string> text;  // --text: drawn instead of a file
@@ -38,6 +38,9 @@ struct Invocation {
     std::string outputDir;
     bool beside = false;
     int jobs = 0;
+    // --serve: converts file after file as a caller asks on standard input
+    // (ServeRows.h), keeping its face set.
+    bool serve = false;
 };
 
 Invocation parseInvocation(const std::vector<std::string> &arguments);

@@ -4,6 +4,7 @@
 #include "renderer/Options.h"
 #include "renderer/OutputFile.h"
 #include "renderer/PngWriter.h"
+#include "renderer/ServeRows.h"
 
 #include <algorithm>
 
@@ -118,6 +119,8 @@ int main(int argc, char **argv)
         return static_cast<int>(ExitStatus::BadOption);
     case Invocation::Kind::Many:
         return convertMany(run);
+    case Invocation::Kind::Serve:
+        return serveRows(run);
     case Invocation::Kind::Convert:
         break;
     }

@@ -64,6 +64,7 @@ private slots:
     void escapeAfterTheLastRowFinished();
     void escapeWithFourConvertersRunning();
     void hangingConverterHoldsUpOnlyItsFamily();
+    void converterKilledMidRow();
     void convertersAtOnceAndTheirThreads_data();
     void convertersAtOnceAndTheirThreads();
 
@@ -83,6 +84,20 @@ void TestBatch::init()
     SettingsSandbox::clear();
     qputenv("TEMP", m_temp.path().toLocal8Bit());
     m_work = std::make_unique<TempTree>();
+}
+
+// A converter for the batch that answers as the real one does when the
+// batch keeps it (--serve), drawing each row with the real converter; the
+// shell lines before run ahead of each row's drawing, those drawn after it
+// and before its answer, and those after once it is answered, with the
+// row's paths in $src and $dst.
+QByteArray servingConverter(const QByteArray &before, const QByteArray &drawn = QByteArray(),
+                            const QByteArray &after = QByteArray())
+{
+    return "#!/bin/bash\nopts=()\nfor a in \"$@\"; do [ \"$a\" = --serve ] || opts+=(\"$a\"); done\n"
+           "while IFS= read -r -d '' src && IFS= read -r -d '' dst; do\n:\n"
+           + before + "\n\"" RASTERLINE_PATH "\" \"${opts[@]}\" -- \"$src\" \"$dst\" 2>/dev/null; st=$?\n:\n" + drawn
+           + "\nprintf '%d\\t\\n' \"$st\"\n:\n" + after + "\ndone\n";
 }
 
 QStringList TestBatch::doneAndOthers(const WindowFixture &fx) const
@@ -607,9 +622,9 @@ void TestBatch::everyRowAccountedForWhileReordered()
     SettingsSandbox::store(SettingKey::Converters, QString::number(converters));
     WindowFixture fx;
     Form1 &f = fx.start();
-    // Each conversion lasts long enough for the gesture to meet it running.
-    f.batch().setConverterSource(
-        [] { return QByteArray("#!/bin/sh\nsleep 0.3\nexec \"" RASTERLINE_PATH "\" \"$@\"\n"); });
+    // Each conversion lasts long enough for the gesture to meet it running,
+    // and says when it begins.
+    f.batch().setConverterSource([] { return servingConverter("touch \"$src.converting\"; sleep 0.3"); });
     ui(f).Text1->setText(m_work->at("out"));
     m_work->folder("out");
     QStringList names;
@@ -621,7 +636,7 @@ void TestBatch::everyRowAccountedForWhileReordered()
     QTreeWidget *list = ui(f).ListView1;
     QTimer watch;
     connect(&watch, &QTimer::timeout, &f, [&] {
-        if (!processNaming(running))
+        if (!QFile::exists(running + ".converting"))
             return;
         watch.stop();
         if (!change.from) {
@@ -728,7 +743,7 @@ void TestBatch::escapeStopsTheBatch()
                                              "row, or open its menu, to see why."}));
     QVERIFY(!f.batch().converting());
     // The converter was ended; it left no temporary file, and no later row ran.
-    QVERIFY(!processNaming(secondPath));
+    QVERIFY(!processNaming(m_temp.path()));  // no converter of the batch runs on
     QStringList left = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
     QCOMPARE(left, QStringList({"empty.txt", "first.png", "first.txt", "fourth.txt", "second.txt"}));
@@ -773,18 +788,22 @@ void TestBatch::escapeAfterTheLastRowFinished()
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.batch().setConverterSource(
-        [] { return QByteArray("#!/bin/sh\n\"" RASTERLINE_PATH "\" \"$1\" \"$2\"; s=$?; sleep 0.3; exit $s\n"); });
+    // As the real converter holds a stop from its PNG's commit until its
+    // answer is given, so does this one; it lingers after each PNG, so that
+    // the test sees the last PNG before its answer.
+    f.batch().setConverterSource([] {
+        return servingConverter(QByteArray(), "trap 'stopping=1' TERM; touch \"$dst.drawn\"; sleep 0.5",
+                                "[ -z \"$stopping\" ] || exit 143");
+    });
     ui(f).Text1->setText(m_work->path());
-    QString last;
     for (int i = 1; i <= 5; ++i)
-        f.fileList().appendRow(last = m_work->file(QString("in/f%1.txt").arg(i), "text\n"));
+        f.fileList().appendRow(m_work->file(QString("in/f%1.txt").arg(i), "text\n"));
     QTimer watch;
     connect(&watch, &QTimer::timeout, &f, [&] {
-        if (!QFile::exists(m_work->at("f5.png")))
+        // The last PNG is whole; its answer has not come yet.
+        if (!QFile::exists(m_work->at("f5.png.drawn")))
             return;
         watch.stop();
-        QTRY_VERIFY_WITH_TIMEOUT(!processNaming(last), 10000);  // ended; not yet reaped
         QTest::keyClick(ui(f).ListView1, Qt::Key_Escape);
     });
     watch.start(10);
@@ -818,7 +837,7 @@ void TestBatch::escapeWithFourConvertersRunning()
     QCOMPARE(doneAndOthers(fx), QStringList({"Stopped after 0 of 5 files."}));
     // None left running, no temporary file, no private folder, no mark.
     for (const QString &source : sources)
-        QVERIFY(!processNaming(source));
+        QVERIFY(!processNaming(source) && !processNaming(m_temp.path()));
     const QStringList left = QDir(m_work->path()).entryList(QDir::Files | QDir::Hidden);
     QVERIFY2(left.isEmpty(), qPrintable(left.join(", ")));
     QVERIFY(QDir(m_temp.path()).entryList({"glyphpress-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
@@ -836,10 +855,7 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.batch().setConverterSource([] {
-        return QByteArray("#!/bin/sh\ncase \"$1\" in *hang.txt) exec sleep 300;; esac\nexec \"" RASTERLINE_PATH
-                          "\" \"$1\" \"$2\"\n");
-    });
+    f.batch().setConverterSource([] { return servingConverter("case \"$src\" in *hang.txt) exec sleep 300;; esac"); });
     ui(f).Text1->setText(m_work->at("out"));
     m_work->folder("out");
     const QString hang = m_work->file("in/hang.txt", "never drawn\n");
@@ -868,10 +884,33 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     QStringList written = QDir(m_work->at("out")).entryList(QDir::Files | QDir::Hidden);
     written.sort();
     QCOMPARE(written, QStringList({"a.png", "b.png", "c.png"}));
-    QVERIFY(!processNaming(hang));
+    QVERIFY(!processNaming(m_temp.path()));  // the hanging converter was ended
     // The bar named the earliest row still running: the one that hangs.
     QVERIFY(!captions.isEmpty());
     QVERIFY2(captions.last().startsWith("Processing: hang.txt"), qPrintable(captions.last()));
+}
+
+void TestBatch::converterKilledMidRow()
+{
+    // The converter kept for the batch dies in the middle of a row (as a
+    // crash or the out-of-memory killer ends it): that row is marked with
+    // the reason, and a fresh converter takes the rows after it.
+    SettingsSandbox::store(SettingKey::Converters, "1");
+    WindowFixture fx;
+    Form1 &f = fx.start();
+    f.batch().setConverterSource([] { return servingConverter("case \"$src\" in *victim.txt) kill -9 $$;; esac"); });
+    ui(f).Text1->setText(m_work->at("out"));
+    m_work->folder("out");
+    for (const char *name : {"a.txt", "victim.txt", "b.txt", "c.txt"})
+        f.fileList().appendRow(m_work->file(QString("in/") + name, "text\n"));
+    QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QCOMPARE(doneAndOthers(fx),
+             QStringList({"Done. 1 of 4 files gave no PNG: point at a marked row, or open its menu, to see why."}));
+    QCOMPARE(f.fileList().failureOf(2), QStringLiteral("the converter failed (status 137)"));
+    QStringList pngs = QDir(m_work->at("out")).entryList(QDir::Files | QDir::Hidden);
+    pngs.sort();
+    QCOMPARE(pngs, QStringList({"a.png", "b.png", "c.png"}));
+    QVERIFY(!processNaming(m_temp.path()));
 }
 
 void TestBatch::convertersAtOnceAndTheirThreads_data()
@@ -901,11 +940,8 @@ void TestBatch::convertersAtOnceAndTheirThreads()
     SettingsSandbox::store(SettingKey::Converters, setting);
     WindowFixture fx;
     Form1 &f = fx.start();
-    f.batch().setConverterSource([] {
-        return QByteArray(
-            "#!/bin/sh\nprintf '%s' \"${RASTERLINE_THREADS-unset}\" > \"$2.threads\"\nexec \"" RASTERLINE_PATH
-            "\" \"$1\" \"$2\"\n");
-    });
+    f.batch().setConverterSource(
+        [] { return servingConverter("printf '%s' \"${RASTERLINE_THREADS-unset}\" > \"$dst.threads\""); });
     ui(f).Text1->setText(m_work->path());
     f.fileList().appendRow(m_work->file("in/a.txt", "a\n"));
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);

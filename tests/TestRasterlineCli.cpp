@@ -121,6 +121,7 @@ private slots:
     void manyFilesNamesAndFailures();
     void manyFilesFromAList();
     void manyFilesInterrupted();
+    void serveAnswersRowByRow();
     void thirdArgumentIgnored();
     void byteOrderMarksDrawTheSamePixels();
     void invalidByteDrawsReplacementCharacter();
@@ -596,6 +597,35 @@ void TestRasterlineCli::manyFilesFromAList()
     QVERIFY(!QImage(dir.at("sub/c.png")).isNull());
     QCOMPARE(QDir(dir.at("sub")).entryList({"*.png"}, QDir::Files), QStringList({"c.png"}));
     QCOMPARE(readFile(picture), QByteArray("not text"));
+}
+
+void TestRasterlineCli::serveAnswersRowByRow()
+{
+    // One converter kept for many rows: each request is answered in order
+    // with the status and the reason a single conversion would end with,
+    // and each PNG is the single conversion's, byte for byte.
+    TempTree dir;
+    const QString good = dir.file("good.txt", "good\n"), empty = dir.file("empty.txt", "");
+    const QString other = dir.file("odd\tname\n.txt", "tab and line break in the name\n");
+    QProcess p;
+    p.start(RASTERLINE_PATH, {"--grey", "--serve"});
+    QVERIFY(p.waitForStarted());
+    for (const auto &[source, target] :
+         {std::pair{good, dir.at("good.png")}, std::pair{empty, dir.at("empty.png")},
+          std::pair{dir.at("missing.txt"), dir.at("missing.png")}, std::pair{other, dir.at("other.png")}})
+        p.write((source + '\0' + target + '\0').toUtf8());
+    p.closeWriteChannel();
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitCode(), 0);
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("0\t\n3\tthe text is empty: nothing to draw\n"
+                                                   "2\tcannot open the input file: No such file or directory\n0\t\n"));
+    for (const auto &[source, png] : {std::pair{good, QString("good.png")}, std::pair{other, QString("other.png")}}) {
+        QCOMPARE(run({"--grey", source, dir.at("single.png")}).exitCode, status(ExitStatus::Ok));
+        QCOMPARE(readFile(dir.at(png)), readFile(dir.at("single.png")));
+    }
+    QVERIFY(!QFile::exists(dir.at("empty.png")) && !QFile::exists(dir.at("missing.png")));
+    // It takes its files on standard input only.
+    QCOMPARE(run({"--serve", good, dir.at("x.png")}).exitCode, status(ExitStatus::BadOption));
 }
 
 void TestRasterlineCli::manyFilesInterrupted()

@@ -62,8 +62,7 @@ void TestWindowClose::closingDuringABatch()
     QCOMPARE(QDir(temp.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList());
     // The running converters were ended with the window: they are gone and
     // left neither temporary files nor PNGs; the fifth row never started.
-    for (const QString &source : sources)
-        QVERIFY(!processNaming(source));
+    QVERIFY(!processNaming(temp.path()));  // no converter of the batch
     QTest::qWait(500);
     QStringList left = QDir(work.path()).entryList(QDir::Files | QDir::Hidden);
     left.sort();
