@@ -183,11 +183,11 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     RunRequest converter{m_converter.path(), batch.options};
     converter.environment = batch.environment;
     batch.pool = std::make_unique<ConverterPool>(converter, batch.converters);
-    for (;;) {
+    // Rows are prepared in list order while a converter may start; a row
+    // that waits for an earlier one holds no converter, and the schedule's
+    // read-ahead bounds how many wait.
+    auto fill = [&] {
         startReady(batch);
-        // Rows are prepared in list order while a converter may start; a row
-        // that waits for an earlier one holds no converter, and the
-        // schedule's read-ahead bounds how many wait.
         while (!stop.requested() && batch.schedule.running() < std::size_t(batch.converters)
                && batch.schedule.wantsRows()) {
             const int position = files.takeNextRow();
@@ -199,6 +199,9 @@ void BatchDriver::convertRows(ErrorTrap &trap)
                 break;
             startReady(batch);
         }
+    };
+    for (;;) {
+        fill();
         if (stop.requested()) {
             for (const ProgramGroup::Ended &e : batch.pool->endAll(!stop.closing(), roundMs))
                 finishRow(batch, e.tag, e.result);
@@ -212,7 +215,13 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         // Four yields a round, two before the bar's caption and two after,
         // as one conversion's wait has them: queued events (a click on Stop,
         // a repaint) are handled as often as a single conversion handles them.
+        // Rows that ended are taken, and their converters given the next
+        // rows, before the yields: no converter waits for the window's events.
         batch.pool->waitRound(roundMs);
+        for (const ProgramGroup::Ended &e : batch.pool->takeEnded())
+            finishRow(batch, e.tag, e.result);
+        if (!stop.requested())
+            fill();
         yield();
         yield();
         if (batch.barRow >= 0) {
