@@ -235,6 +235,9 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         if (m_observer)
             m_observer->rowsFinished(batch.tally.finished, std::max(n, batch.taken));
     }
+    // The converters end with the rows: none is left idle while the closing
+    // message waits for the user, nor outlives its file.
+    batch.pool.reset();
     // Every file listed now or converted in this batch: those taken, and
     // those a stop kept from being taken.
     const int notReached = files.rowsNotTaken();

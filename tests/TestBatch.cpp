@@ -903,7 +903,11 @@ void TestBatch::converterKilledMidRow()
     m_work->folder("out");
     for (const char *name : {"a.txt", "victim.txt", "b.txt", "c.txt"})
         f.fileList().appendRow(m_work->file(QString("in/") + name, "text\n"));
+    // While the closing message waits for the user, no converter is left.
+    bool convertersLeft = true;
+    fx.prompts.onMessage = [&](const ScriptedPrompts::Call &) { convertersLeft = processNaming(m_temp.path()); };
     QTest::mouseClick(ui(f).PushButton2, Qt::LeftButton);
+    QVERIFY(!convertersLeft);
     QCOMPARE(doneAndOthers(fx),
              QStringList({"Done. 1 of 4 files gave no PNG: point at a marked row, or open its menu, to see why."}));
     QCOMPARE(f.fileList().failureOf(2), QStringLiteral("the converter failed (status 137)"));
