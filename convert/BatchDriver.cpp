@@ -62,12 +62,16 @@ void BatchDriver::abandon()
     m_converter.discard();
 }
 
+// Every converter of a batch is watched by the signal clean-up, which ends
+// them when a signal ends the program.
+static_assert(kMostConverters <= RemoveOnSignal::kMaxChildren, "the signal clean-up must hold every converter");
+
 int convertersAtOnce(const QString &setting)
 {
     bool ok = false;
     const int chosen = setting.trimmed().toInt(&ok);
     int n = ok && chosen > 0 ? chosen : processorsAvailable();
-    return std::clamp(n, 1, RemoveOnSignal::kMaxChildren);
+    return std::clamp(n, 1, kMostConverters);
 }
 
 int threadsPerConverter(int converters)

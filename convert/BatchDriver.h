@@ -43,8 +43,10 @@ QString batchSummary(const BatchTally &tally);
 // How many converters a batch runs at once: the settings' "Converters" when
 // it is a positive whole number, else one per processor this program may
 // run on (sched_getaffinity, so taskset and cgroup CPU sets count); at most
-// as many as the signal clean-up can hold.
+// kMostConverters.
 int convertersAtOnce(const QString &setting);
+// The most converters a batch runs at once.
+constexpr int kMostConverters = 256;
 // The compression threads each converter may use when converters run at
 // once, so that the threads in flight stay near the processors; 0 leaves
 // the converter's own default (one converter at a time).

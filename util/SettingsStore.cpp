@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -35,7 +36,7 @@ QString empty()
     return QString();
 }
 
-const SettingDefinition kSettings[] = {
+constexpr SettingDefinition kSettings[] = {
     {SettingKey::OutputFolder, "Output Folder", &GetDesktopFolder},
     {SettingKey::Option1, "Option1", [] { return QStringLiteral("1"); }},
     {SettingKey::Option2, "Option2", [] { return QStringLiteral("0"); }},
@@ -54,6 +55,19 @@ const SettingDefinition kSettings[] = {
     {SettingKey::Grey, "Grey", &empty},
 };
 
+// Every key has its row, in the order of the keys: a key added without one
+// does not compile.
+constexpr bool everyKeyHasItsRow()
+{
+    if (std::size(kSettings) != std::size_t(SettingKey::Count))
+        return false;
+    for (std::size_t i = 0; i < std::size(kSettings); ++i)
+        if (std::size_t(kSettings[i].key) != i)
+            return false;
+    return true;
+}
+static_assert(everyKeyHasItsRow(), "kSettings needs one row for each SettingKey, in the same order");
+
 QString storedName(SettingKey key)
 {
     return kSection + QLatin1Char('/') + QLatin1String(definitionOf(key).name);
@@ -63,10 +77,7 @@ QString storedName(SettingKey key)
 
 const SettingDefinition &definitionOf(SettingKey key)
 {
-    for (const SettingDefinition &d : kSettings)
-        if (d.key == key)
-            return d;
-    Q_UNREACHABLE();
+    return kSettings[std::size_t(key)];
 }
 
 namespace {

@@ -28,6 +28,7 @@ enum class SettingKey {
     Columns,     // lines longer than this many cells are wrapped ("80"); 0: none
     Wrap,        // "word" or "char"
     Grey,        // "True": an 8-bit greyscale PNG
+    Count        // not a key: how many there are
 };
 
 // One row of the settings table: the key's name in the store and the value a
