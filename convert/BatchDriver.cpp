@@ -116,6 +116,14 @@ struct BatchDriver::Batch {
     int round = 0;
 };
 
+void BatchDriver::paceYield()
+{
+    if (m_sinceYield.isValid() && m_sinceYield.elapsed() < kYieldEveryMs)
+        return;
+    yield();
+    m_sinceYield.start();
+}
+
 void BatchDriver::showMessage(const QString &text)
 {
     m_context.prompts.messageBox(text, QString(), Prompts::Buttons::Ok, Prompts::Icon::None, Prompts::Answer::Ok);
@@ -226,14 +234,14 @@ void BatchDriver::convertRows(ErrorTrap &trap)
             finishRow(batch, e.tag, e.result);
         if (!stop.requested())
             fill();
-        yield();
-        yield();
+        paceYield();
+        paceYield();
         if (batch.barRow >= 0) {
             ++batch.round;
             showLongRun(bar, batch.caption, batch.value, batch.count, batch.round);
         }
-        yield();
-        yield();
+        paceYield();
+        paceYield();
         for (const ProgramGroup::Ended &e : batch.pool->takeEnded())
             finishRow(batch, e.tag, e.result);
         if (m_observer)
@@ -309,7 +317,7 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i, int serial)
         trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
         batch.barPreparedFor = serial;
     }
-    trap.step(128, [&] { yield(); });
+    trap.step(128, [&] { paceYield(); });
     if (m_context.stop.requested())
         return RowEnd::Stopped;
     trap.step(130, [&] { m_context.busyPointer.setBusy(true); });

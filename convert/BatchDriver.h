@@ -5,6 +5,7 @@
 #include "util/CommandContext.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 
 #include <functional>
 
@@ -107,6 +108,13 @@ private:
     // The bar shows the earliest row still running.
     void followEarliest(Batch &batch);
     void showMessage(const QString &text);
+    // The batch's yields to the window's events: at most one every
+    // kYieldEveryMs, so that small rows finishing by the hundred a second
+    // do not each pay for a pass over the window's events (a repaint of the
+    // list and the bar); the window still handles its events a hundred
+    // times a second, and the waits for the converters handle them too.
+    void paceYield();
+    static constexpr qint64 kYieldEveryMs = 10;
     // Whether the converter takes these options (its status 7 says it does
     // not: a face that is not installed, or lacks the style asked for).
     bool converterTakes(const QStringList &options);
@@ -116,6 +124,7 @@ private:
     bool m_converting = false;
     ConverterFile m_converter;
     BatchObserver *m_observer = nullptr;
+    QElapsedTimer m_sinceYield;
 };
 
 } // namespace glyphpress

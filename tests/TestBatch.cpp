@@ -855,7 +855,12 @@ void TestBatch::hangingConverterHoldsUpOnlyItsFamily()
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));
-    f.batch().setConverterSource([] { return servingConverter("case \"$src\" in *hang.txt) exec sleep 300;; esac"); });
+    // Like the real converter, the others hold a stop from their PNG until
+    // their answer is given (here: for the whole of their short row).
+    f.batch().setConverterSource([] {
+        return servingConverter("case \"$src\" in *hang.txt) exec sleep 300;; esac; trap 'stopping=1' TERM",
+                                QByteArray(), "[ -z \"$stopping\" ] || exit 143");
+    });
     ui(f).Text1->setText(m_work->at("out"));
     m_work->folder("out");
     const QString hang = m_work->file("in/hang.txt", "never drawn\n");
