@@ -5,7 +5,7 @@
 // the same names to the same list under any number of converters.
 //
 // Rows are added in list order, each with its file and the PNG name it asks
-// for; at most slots rows run at once. A row starts when a slot is free and
+// for; at most atOnce rows run at once (the slots). A row starts when a slot is free and
 // no earlier unfinished row (waiting or running) has the same source file or
 // a name family that meets its own (OutputNaming::familiesOf): its name, or
 // whether its file has a PNG already, may depend on how that row ends. Its
