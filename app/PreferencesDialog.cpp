@@ -8,6 +8,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
 #include <QFontDatabase>
@@ -61,6 +62,9 @@ QString firstLinesOf(const QString &path)
     return lines.join(QLatin1Char('\n'));
 }
 
+// The property of a preview's QProcess that keeps its process number.
+constexpr const char *kWatchedPid = "watchedPid";
+
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
@@ -90,6 +94,7 @@ PreferencesDialog::~PreferencesDialog()
     RemoveOnSignal::disarm(m_armed);
     if (m_drawing) {
         m_drawing->disconnect(this);
+        RemoveOnSignal::forgetChild(pid_t(m_drawing->property(kWatchedPid).toLongLong()));
         m_drawing->kill();
         m_drawing->waitForFinished(1000);  // SIGKILL ends it at once
     }
@@ -312,6 +317,7 @@ void PreferencesDialog::startPreview()
     // The preview drawing now is of an older look: it ends, unwaited for.
     if (m_drawing) {
         m_drawing->disconnect(this);
+        RemoveOnSignal::forgetChild(pid_t(m_drawing->property(kWatchedPid).toLongLong()));
         m_drawing->kill();
         m_drawing = nullptr;
     }
@@ -325,8 +331,20 @@ void PreferencesDialog::startPreview()
     QFile::remove(png);
     auto *process = new QProcess(this);
     m_drawing = process;
+    // As the batch's converters: it ends when this program does, however
+    // it ends (RASTERLINE_PARENT_PID), and a signal that ends this program
+    // ends it first (the signal clean-up watches it while it runs).
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("RASTERLINE_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
+    process->setProcessEnvironment(environment);
+    // Its number is kept: once it has ended, QProcess no longer tells it.
+    connect(process, &QProcess::started, process, [process] {
+        process->setProperty(kWatchedPid, qint64(process->processId()));
+        RemoveOnSignal::watchChild(pid_t(process->processId()));
+    });
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     connect(process, &QProcess::finished, this, [this, process, png](int status, QProcess::ExitStatus how) {
+        RemoveOnSignal::forgetChild(pid_t(process->property(kWatchedPid).toLongLong()));
         if (process != m_drawing)
             return;
         m_drawing = nullptr;

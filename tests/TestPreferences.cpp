@@ -421,7 +421,7 @@ void TestPreferences::signalRemovesThePreview()
     TempTree temp;
     QProcess child;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert("GLYPHPRESS_PREVIEW_CHILD", "1");
+    env.insert("GLYPHPRESS_PREVIEW_CHILD", RASTERLINE_PATH);
     env.insert("TMPDIR", temp.path());
     child.setProcessEnvironment(env);
     child.start(QCoreApplication::applicationFilePath(), {});
@@ -434,6 +434,31 @@ void TestPreferences::signalRemovesThePreview()
     QCOMPARE(::kill(pid_t(child.processId()), SIGTERM), 0);
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(QDir(temp.path()).entryList({"glyphpress-preview-*"}, QDir::AllEntries | QDir::Hidden), QStringList());
+
+    // A preview converter still drawing is ended with the program.
+    const QString hanging = temp.file("hanging-converter", "#!/bin/sh\nexec sleep 300\n");
+    QVERIFY(::chmod(hanging.toLocal8Bit().constData(), 0755) == 0);
+    env.insert("GLYPHPRESS_PREVIEW_CHILD", hanging);
+    QProcess drawing;
+    drawing.setProcessEnvironment(env);
+    drawing.start(QCoreApplication::applicationFilePath(), {});
+    QVERIFY(drawing.waitForStarted());
+    // The shell became sleep: found by its parent, the program.
+    auto children = [&] {
+        QFile list(QString("/proc/%1/task/%1/children").arg(drawing.processId()));
+        return list.open(QIODevice::ReadOnly) ? QString::fromLatin1(list.readAll()).split(' ', Qt::SkipEmptyParts)
+                                              : QStringList();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!children().isEmpty(), 20000);
+    const QString converter = children().first();
+    QCOMPARE(::kill(pid_t(drawing.processId()), SIGTERM), 0);
+    QVERIFY(drawing.waitForFinished(10000));
+    // Gone, or a zombie (an empty command line) about to be reaped.
+    auto commandLine = [&] {
+        QFile file("/proc/" + converter + "/cmdline");
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(!commandLine().contains("sleep"), 10000);
 }
 
 // The suite; or, as the child of signalRemovesThePreview, a program whose
@@ -445,8 +470,9 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsSet("GLYPHPRESS_PREVIEW_CHILD")) {
         ScriptedPrompts prompts;
         SettingsStore settings;
+        const QString converter = qEnvironmentVariable("GLYPHPRESS_PREVIEW_CHILD");
         PreferencesDialog dialog(
-            prompts, settings, [] { return QStringLiteral(RASTERLINE_PATH); }, QString());
+            prompts, settings, [converter] { return converter; }, QString());
         QObject::connect(&dialog, &PreferencesDialog::previewShown, [] {
             std::fputs("shown\n", stdout);
             std::fflush(stdout);
