@@ -338,10 +338,13 @@ void PreferencesDialog::startPreview()
     environment.insert(QStringLiteral("RASTERLINE_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
     process->setProcessEnvironment(environment);
     // Its number is kept: once it has ended, QProcess no longer tells it.
-    connect(process, &QProcess::started, process, [process] {
+    auto watch = [process] {
+        if (process->property(kWatchedPid).isValid() || process->processId() == 0)
+            return;
         process->setProperty(kWatchedPid, qint64(process->processId()));
         RemoveOnSignal::watchChild(pid_t(process->processId()));
-    });
+    };
+    connect(process, &QProcess::started, process, watch);
     connect(process, &QProcess::finished, process, &QObject::deleteLater);
     connect(process, &QProcess::finished, this, [this, process, png](int status, QProcess::ExitStatus how) {
         RemoveOnSignal::forgetChild(pid_t(process->property(kWatchedPid).toLongLong()));
@@ -367,6 +370,8 @@ void PreferencesDialog::startPreview()
     });
     process->start(program, converterOptions(look())
                                 + QStringList{QStringLiteral("--text=") + m_previewText, QStringLiteral("--"), png});
+    // Watched from the moment it exists, not only once started is told.
+    watch();
 }
 
 QString PreferencesDialog::previewPng() const
