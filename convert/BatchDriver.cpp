@@ -92,8 +92,10 @@ struct BatchDriver::Batch {
     Batch(ErrorTrap &t, int converters) : trap(t), converters(converters), schedule(std::size_t(converters)) {}
     ErrorTrap &trap;
     BatchTally tally;
-    int taken = 0;                      // rows taken from the list so far
-    std::vector<bool> finishedInOrder;  // by serial: whether the row has finished
+    // By serial, one for each row taken from the list so far: whether it
+    // has finished.
+    std::vector<bool> finishedInOrder;
+    int taken() const { return int(finishedInOrder.size()); }
     // Kept from row to row: with neither save option chosen a row keeps the
     // previous row's output path.
     QString output;
@@ -205,7 +207,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
             const int position = files.takeNextRow();
             if (!position)
                 break;
-            const int serial = batch.taken++;
+            const int serial = batch.taken();
             batch.finishedInOrder.push_back(false);
             if (prepareRow(batch, position, serial) == RowEnd::Stopped)
                 break;
@@ -245,7 +247,7 @@ void BatchDriver::convertRows(ErrorTrap &trap)
         for (const ProgramGroup::Ended &e : batch.pool->takeEnded())
             finishRow(batch, e.tag, e.result);
         if (m_observer)
-            m_observer->rowsFinished(batch.tally.finished, std::max(n, batch.taken));
+            m_observer->rowsFinished(batch.tally.finished, std::max(n, batch.taken()));
     }
     // The converters end with the rows: none is left idle while the closing
     // message waits for the user, nor outlives its file.
@@ -253,11 +255,11 @@ void BatchDriver::convertRows(ErrorTrap &trap)
     // Every file listed now or converted in this batch: those taken, and
     // those a stop kept from being taken.
     const int notReached = files.rowsNotTaken();
-    batch.tally.rows = batch.taken + notReached;
+    batch.tally.rows = batch.taken() + notReached;
     // A stop that came once every row had finished cut nothing short: the
     // batch ends as it would have without it.
-    batch.tally.stopped = notReached > 0 || batch.tally.finished < batch.taken;
-    batch.tally.cutShort = batch.tally.stopped ? batch.taken - batch.tally.finished : 0;
+    batch.tally.stopped = notReached > 0 || batch.tally.finished < batch.taken();
+    batch.tally.cutShort = batch.tally.stopped ? batch.taken() - batch.tally.finished : 0;
     batch.tally.firstFinished =
         std::find(batch.finishedInOrder.begin(), batch.finishedInOrder.end(), false) - batch.finishedInOrder.begin()
         == batch.tally.finished;

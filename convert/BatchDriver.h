@@ -58,8 +58,9 @@ int threadsPerConverter(int converters);
 // that give no PNG are marked in the list with the reason; the next batch
 // starts without marks.
 //
-// Up to convertersAtOnce() converters run at once, each row its own. The
-// files, names, marks and closing message are those of one row at a time:
+// Up to convertersAtOnce() converters are kept for the batch, each taking
+// one row after another (ConverterPool). The files, names, marks and
+// closing message are those of one row at a time:
 // names are claimed in list order, and a row whose name may depend on an
 // earlier row's outcome waits for that row's end (BatchSchedule, shared with
 // the converter's many-files form).

@@ -19,6 +19,11 @@ ConverterPool::~ConverterPool()
         m_group.closeInput(c.id);
 }
 
+std::vector<ConverterPool::Converter>::iterator ConverterPool::converterOf(int id)
+{
+    return std::find_if(m_converters.begin(), m_converters.end(), [&](const Converter &c) { return c.id == id; });
+}
+
 RunResult ConverterPool::start(int tag, const QString &source, const QString &target)
 {
     const QByteArray request = encodePath(source) + '\0' + encodePath(target) + '\0';
@@ -76,8 +81,7 @@ QList<ProgramGroup::Ended> ConverterPool::takeEnded()
             takeAnswers(c, m_group.takeOutput(c.id), ended);
     // Converters that ended: a busy one's row ends with it.
     for (const ProgramGroup::Ended &gone : m_group.takeEnded()) {
-        const auto it = std::find_if(m_converters.begin(), m_converters.end(),
-                                     [&](const Converter &c) { return c.id == gone.tag; });
+        const auto it = converterOf(gone.tag);
         if (it == m_converters.end())
             continue;
         if (it->busy)
@@ -98,8 +102,7 @@ QList<ProgramGroup::Ended> ConverterPool::endAll(bool windowStays, int roundMs)
 {
     QList<ProgramGroup::Ended> ended;
     for (const ProgramGroup::Ended &gone : m_group.endAll(windowStays, roundMs)) {
-        const auto it = std::find_if(m_converters.begin(), m_converters.end(),
-                                     [&](const Converter &c) { return c.id == gone.tag; });
+        const auto it = converterOf(gone.tag);
         if (it == m_converters.end() || !it->busy)
             continue;
         takeAnswers(*it, gone.output, ended);

@@ -46,6 +46,7 @@ private:
         QByteArray lines;  // what it printed, not yet a whole answer
     };
 
+    std::vector<Converter>::iterator converterOf(int id);
     // The answers in a converter's output, as ended rows.
     void takeAnswers(Converter &converter, const QByteArray &output, QList<ProgramGroup::Ended> &ended);
 

@@ -62,8 +62,8 @@ struct RunResult {
 };
 
 // Several programs running at once, each known by the caller's tag. Only a
-// request's program, arguments and environment matter here; the caller
-// shows progress and hears stops. Every program still running when the
+// request's program, arguments, environment and whether it converses
+// matter here; the caller shows progress and hears stops. Every program still running when the
 // group goes is ended as a stop ends it.
 class ProgramGroup {
 public:

@@ -781,10 +781,9 @@ void TestBatch::escapeWithNothingRunning()
 
 void TestBatch::escapeAfterTheLastRowFinished()
 {
-    // Escape comes once the last converter has written its PNG and ended,
-    // before the batch has noticed: every row finished, so the batch ends
-    // as it would have without the stop. The converter lingers a moment
-    // after its PNG, so that the test sees the PNG while it still runs.
+    // Escape comes once the last converter has written its PNG, before the
+    // batch has its answer: every row finished, so the batch ends as it
+    // would have without the stop.
     WindowFixture fx;
     Form1 &f = fx.start();
     QVERIFY(QTest::qWaitForWindowActive(&f));

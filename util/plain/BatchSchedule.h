@@ -52,7 +52,6 @@ public:
     explicit BatchSchedule(std::size_t atOnce) : m_slots(std::max<std::size_t>(atOnce, 1)) {}
 
     OutputNaming &naming() { return m_naming; }
-    std::size_t atOnce() const { return m_slots; }
     // Whether another row should be added now.
     bool wantsRows() const { return m_rows.size() < m_slots + kReadAhead; }
     // No row waiting or running.
@@ -95,7 +94,7 @@ public:
     // name freed for a later row). Unknown ids are ignored.
     void ended(std::size_t id, bool written)
     {
-        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.id == id; });
+        const auto it = find(id);
         if (it == m_rows.end() || !it->started)
             return;
         if (written)
@@ -110,7 +109,7 @@ public:
     // was gone): its name is freed and it waits to be handed out again.
     void notStarted(std::size_t id)
     {
-        const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.id == id; });
+        const auto it = find(id);
         if (it == m_rows.end() || !it->started)
             return;
         m_naming.released(it->target);
@@ -123,7 +122,7 @@ public:
     std::string targetOf(std::size_t id) const
     {
         const auto it = std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.id == id; });
-        return it == m_rows.end() ? std::string() : it->target;
+        return it == m_rows.end() || !it->started ? std::string() : it->target;
     }
 
     // The rows not started yet, in list order (for a run that ends early).
@@ -143,12 +142,6 @@ public:
                 return r.id;
         return std::nullopt;
     }
-    // Forgets the rows not started (a stop): none of them took a name.
-    void dropWaiting()
-    {
-        m_rows.erase(std::remove_if(m_rows.begin(), m_rows.end(), [](const Row &r) { return !r.started; }),
-                     m_rows.end());
-    }
 
 private:
     struct Row {
@@ -160,6 +153,11 @@ private:
         bool started;
         std::string target = {};  // the name claimed, once started
     };
+
+    std::deque<Row>::iterator find(std::size_t id)
+    {
+        return std::find_if(m_rows.begin(), m_rows.end(), [&](const Row &r) { return r.id == id; });
+    }
 
     // Whether an earlier unfinished row may change the row's name or whether
     // its file has a PNG already.

@@ -28,6 +28,7 @@
 // after the other's end, so that the names are those of one row at a time.
 #include "util/plain/OriginRecord.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
@@ -256,11 +257,12 @@ private:
     }
 
     // The lowest-numbered "name (n).png" above the free one whose record
-    // says it is this row's earlier output, found by reading the folder once;
-    // empty when there is none.
+    // says it is this row's earlier output; empty when there is none. The
+    // folder is read once per name in a run (the numbers found there are
+    // kept), not once per row: a folder of many files costs one pass.
     template <typename IsOwn, typename Taken>
-    static std::string ownEarlierBeyond(const std::string &output, const std::string &firstFree,
-                                        const IsOwn &isOwnEarlierOutput, const Taken &taken)
+    std::string ownEarlierBeyond(const std::string &output, const std::string &firstFree,
+                                 const IsOwn &isOwnEarlierOutput, const Taken &taken) const
     {
         const std::string free = nameOf(firstFree);
         // "stem (" and ").ext" around the number, as numbered() writes them.
@@ -272,29 +274,32 @@ private:
         const long freeNumber = std::strtol(free.c_str() + open + 2, nullptr, 10);
         const std::size_t slash = output.rfind('/');
         const std::string folder = slash == std::string::npos ? std::string(".") : output.substr(0, slash + 1);
-        DIR *dir = ::opendir(folder.c_str());
-        if (!dir)
-            return {};
-        long best = 0;
-        while (const dirent *entry = ::readdir(dir)) {
-            const std::string name = entry->d_name;
-            if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0
-                || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
-                continue;
-            const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
-            if (digits.empty() || digits.size() > 9 || digits[0] == '0'
-                || digits.find_first_not_of("0123456789") != std::string::npos)
-                continue;
-            const long n = std::strtol(digits.c_str(), nullptr, 10);
-            if (n <= freeNumber || (best && n >= best) || taken(name))
-                continue;
-            const std::string path = (slash == std::string::npos ? std::string() : folder) + name;
-            struct stat st;
-            if (::lstat(path.c_str(), &st) == 0 && isOwnEarlierOutput(path, st))
-                best = n;
+        const std::string prefix = slash == std::string::npos ? std::string() : folder;
+        const auto found = m_numberedNames.try_emplace(folder + head + "\n" + tail);
+        std::vector<long> &numbers = found.first->second;
+        if (found.second) {
+            if (DIR *dir = ::opendir(folder.c_str())) {
+                while (const dirent *entry = ::readdir(dir)) {
+                    const std::string name = entry->d_name;
+                    if (name.size() <= head.size() + tail.size() || name.compare(0, head.size(), head) != 0
+                        || name.compare(name.size() - tail.size(), tail.size(), tail) != 0)
+                        continue;
+                    const std::string digits = name.substr(head.size(), name.size() - head.size() - tail.size());
+                    if (!digits.empty() && digits.size() <= 9 && digits[0] != '0'
+                        && digits.find_first_not_of("0123456789") == std::string::npos)
+                        numbers.push_back(std::strtol(digits.c_str(), nullptr, 10));
+                }
+                ::closedir(dir);
+            }
+            std::sort(numbers.begin(), numbers.end());
         }
-        ::closedir(dir);
-        return best ? numbered(output, int(best)) : std::string();
+        for (auto it = std::upper_bound(numbers.begin(), numbers.end(), freeNumber); it != numbers.end(); ++it) {
+            const std::string name = head + std::to_string(*it) + tail;
+            struct stat st;
+            if (!taken(name) && ::lstat((prefix + name).c_str(), &st) == 0 && isOwnEarlierOutput(prefix + name, st))
+                return numbered(output, int(*it));
+        }
+        return {};
     }
 
     std::set<FileId> m_sources;
@@ -302,6 +307,9 @@ private:
     std::set<std::string> m_reserved;   // and of every name claimed by a row still running
     std::set<FileId> m_writtenFiles;    // and the file each one is
     std::map<FileId, std::string> m_writtenSources;  // the sources those PNGs were drawn from, and each one's PNG
+    // The numbers of the "name (n).ext" files a folder held when it was first
+    // read for that name, by folder and name.
+    mutable std::map<std::string, std::vector<long>> m_numberedNames;
 };
 
 }  // namespace glyphpress
