@@ -2,8 +2,10 @@
 # Runs every libFuzzer target in turn: decoding and layout, the command
 # line's options and colours, the name lists of --files-from. The argument
 # is the seconds for each target (default 60). Inputs that once broke
-# something (tests/crashers) seed the layout target; each target keeps its
-# corpus in build-fuzz/.
+# something (tests/crashers) seed the layout target; tests/fuzz-seeds/TARGET
+# holds calls that reach each target's deeper paths (the many-files form of
+# the command line, say), which random bytes seldom find in a minute. Each
+# target keeps its corpus in build-fuzz/.
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 seconds="${1:-60}"
@@ -17,6 +19,9 @@ for target in "${targets[@]}"; do
     mkdir -p "$corpus"
     if [ "$target" = fuzz_layout ]; then
         cp -n "$here"/tests/crashers/* "$corpus"/ 2>/dev/null || true
+    fi
+    if [ -d "$here/tests/fuzz-seeds/$target" ]; then
+        cp -n "$here/tests/fuzz-seeds/$target"/* "$corpus"/
     fi
     echo "fuzz.sh: $target for ${seconds} s"
     FONTCONFIG_FILE="$here/build-fuzz/tests/fonts.conf" \

@@ -51,7 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 require(c.a == 0 || (c.r == c.g && c.g == c.b));
         }
         if (run.kind == Invocation::Kind::Many)
-            require((run.outputDir.empty() != run.beside) && !run.text);
+            require(run.outputDir.empty() == run.beside && !run.text);  // exactly one destination
     }
 
     for (const std::string &argument : arguments) {
