@@ -61,12 +61,15 @@ void ConverterPool::takeAnswers(Converter &converter, const QByteArray &output, 
          end = converter.lines.indexOf('\n')) {
         const QByteArray line = converter.lines.left(end);
         converter.lines.remove(0, end + 1);
+        const qsizetype tab = line.indexOf('\t');
         bool ok = false;
-        const int status = line.left(line.indexOf('\t')).toInt(&ok);
+        const int status = line.left(tab).toInt(&ok);
         RunResult result;
         result.started = true;
         // An answer that does not read is the converter's fault.
-        result.exitStatus = ok ? status : 1;
+        result.exitStatus = ok && tab > 0 ? status : 1;
+        if (result.exitStatus != 0 && ok && tab > 0)
+            result.reason = QString::fromUtf8(line.mid(tab + 1));
         if (converter.row >= 0)
             ended.append({converter.row, result});
         converter.busy = false;

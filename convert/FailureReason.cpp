@@ -10,25 +10,19 @@ QString failureReason(const RunResult &run)
     using rasterline::ExitStatus;
     if (!run.started)
         return QStringLiteral("the converter could not be started");
-    switch (ExitStatus(run.exitStatus)) {
-    case ExitStatus::InputUnreadable:
-        return QStringLiteral("the file could not be read");
-    case ExitStatus::NothingToDraw:
-        return QStringLiteral("the text is empty");
-    case ExitStatus::ImageTooLarge:
-        return QStringLiteral("the image would be too large");
-    case ExitStatus::OutputNotWritable:
-        return QStringLiteral("the PNG could not be written");
-    case ExitStatus::NoFont:
-        return QStringLiteral("no usable font");
-    default:
-        return QStringLiteral("the converter failed (status %1)").arg(run.exitStatus);
-    }
+    // The converter's own line, as the command line prints it.
+    if (!run.reason.isEmpty())
+        return run.reason;
+    if (run.exitStatus > 128)
+        return QString::fromStdString(rasterline::signalEndLine(run.exitStatus - 128));
+    if (run.exitStatus > 0 && run.exitStatus <= int(ExitStatus::BadOption))
+        return QString::fromUtf8(rasterline::statusMeaning(ExitStatus(run.exitStatus)));
+    return QStringLiteral("the converter ended with status %1").arg(run.exitStatus);
 }
 
 QString ownOutputReason()
 {
-    return QStringLiteral("it is its own output");
+    return QString::fromUtf8(rasterline::kOwnOutput);
 }
 
 QString noSaveOptionReason()

@@ -6,7 +6,8 @@ namespace glyphpress {
 
 struct RunResult;
 
-// Why a row gave no PNG, in plain words, from how the converter's run ended.
+// Why a row gave no PNG: the converter's own line when it told one, else
+// from how its run ended.
 QString failureReason(const RunResult &run);
 // The reason of a row that is not converted because it is its own output.
 QString ownOutputReason();

@@ -57,6 +57,8 @@ struct RunResult {
     int exitStatus = 0;
     // Whether the run was cut short (or never started) by a stop request.
     bool stopped = false;
+    // A converter's own line on why it wrote no PNG, when it told one.
+    QString reason;
 
     bool succeeded() const { return started && !stopped && exitStatus == 0; }
 };

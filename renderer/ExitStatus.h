@@ -1,5 +1,7 @@
 #pragma once
 
+#include <csignal>
+#include <cstring>
 #include <string>
 
 namespace rasterline {
@@ -53,5 +55,32 @@ struct Failure {
     int sysErrno = 0;
     std::string subject = std::string();  // what it is about, printed before what (an option and its value)
 };
+
+// A failure told in one line: what a single conversion prints after
+// "rasterline: ", what --serve answers and what the many-files form prints
+// after "FILE: ", so a row says the same words in the window as on the
+// command line.
+inline std::string failureLine(const Failure &f)
+{
+    std::string line = f.subject.empty() ? std::string(f.what) : f.subject + ": " + f.what;
+    if (f.subject.empty() && f.sysErrno)
+        line += std::string(": ") + std::strerror(f.sysErrno);
+    for (char &c : line)
+        if (c == '\n' || c == '\t' || c == '\r')
+            c = ' ';
+    return line;
+}
+
+// The line for a converter that a signal ended before it told its outcome
+// (a crash, SIGKILL, the out-of-memory killer).
+inline std::string signalEndLine(int signal)
+{
+    const char *name = ::strsignal(signal);
+    return "the converter was ended by signal " + std::to_string(signal) + (name ? std::string(" (") + name + ")" : "");
+}
+
+// The line for a text file listed under its own output name: converting it
+// would replace it with a picture of its bytes. Status OutputNotWritable.
+inline constexpr const char *kOwnOutput = "the file is its own output PNG, so it is left alone";
 
 } // namespace rasterline

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
 #include <new>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -49,13 +50,17 @@ bool readList(const Invocation &run, std::vector<std::string> &names)
     return ok;
 }
 
-// What a worker tells when a file is done: small enough that the writes of
-// several workers on one pipe never mix.
+// What a worker tells when a file is done, followed by its failure's line
+// (reasonLength bytes): one write of at most PIPE_BUF bytes, so the writes
+// of several workers on one pipe never mix.
 struct Outcome {
     std::uint32_t worker;
     std::uint32_t index;
     std::int32_t status;
+    std::uint32_t reasonLength;
 };
+constexpr std::size_t kMostReason = 1024;
+static_assert(sizeof(Outcome) + kMostReason <= PIPE_BUF);
 
 // A worker: takes one file at a time from its own pipe (the number of the
 // source and the PNG path), converts it with one face set kept across
@@ -85,8 +90,12 @@ struct Outcome {
                 failure = Failure{ExitStatus::InternalError, "internal error", 0};
             }
         }
-        const Outcome outcome{self, header[0], failure ? static_cast<std::int32_t>(failure->status) : 0};
-        if (!writeAll(outcomes, &outcome, sizeof outcome))
+        const std::string reason = failure ? failureLine(*failure).substr(0, kMostReason) : std::string();
+        const Outcome outcome{self, header[0], failure ? static_cast<std::int32_t>(failure->status) : 0,
+                              static_cast<std::uint32_t>(reason.size())};
+        std::string told(reinterpret_cast<const char *>(&outcome), sizeof outcome);
+        told += reason;
+        if (!writeAll(outcomes, told.data(), told.size()))
             break;
     }
     std::fflush(nullptr);
@@ -149,10 +158,11 @@ public:
             // The first unfinished row never waits: with a worker left to
             // take it, it runs now. So none running means none is left.
             if (m_schedule.running() == 0) {
+                const char *none = "no converter was left to take it";
                 for (const std::size_t index : m_schedule.waiting())
-                    tell(static_cast<std::uint32_t>(index), ExitStatus::InternalError);
+                    tell(static_cast<std::uint32_t>(index), ExitStatus::InternalError, none);
                 for (; m_next < m_sources.size(); ++m_next)
-                    tell(static_cast<std::uint32_t>(m_next), ExitStatus::InternalError);
+                    tell(static_cast<std::uint32_t>(m_next), ExitStatus::InternalError, none);
                 break;
             }
             awaitOutcome(outcomes[0]);
@@ -215,7 +225,7 @@ private:
         // A picture listed with its own output name would be replaced by a
         // picture of its bytes: it is left alone.
         if (OutputNaming::isOwnOutput(source, output)) {
-            tell(index, ExitStatus::OutputNotWritable);
+            tell(index, ExitStatus::OutputNotWritable, kOwnOutput);
             return;
         }
         m_schedule.add(index, source, output);
@@ -258,9 +268,12 @@ private:
         const int ready = ::poll(&wait, 1, 500);
         Outcome outcome;
         if (ready > 0 && (wait.revents & POLLIN) && readExactly(outcomes, &outcome, sizeof outcome)
-            && outcome.worker < m_workers.size()) {
-            finish(m_workers[outcome.worker], outcome.status);
-            return;
+            && outcome.worker < m_workers.size() && outcome.reasonLength <= kMostReason) {
+            std::string reason(outcome.reasonLength, '\0');
+            if (readExactly(outcomes, reason.data(), reason.size())) {
+                finish(m_workers[outcome.worker], outcome.status, reason);
+                return;
+            }
         }
         if (ready < 0 && errno == EINTR)
             return;
@@ -270,23 +283,26 @@ private:
                 RemoveOnSignal::forgetChild(w.pid);
                 ::close(w.jobs);
                 w.jobs = -1;
-                finish(w, static_cast<int>(ExitStatus::InternalError));
+                finish(w, static_cast<int>(ExitStatus::InternalError),
+                       WIFSIGNALED(status) ? signalEndLine(WTERMSIG(status))
+                                           : "the converter ended without telling the outcome");
             }
         }
     }
 
-    void finish(Worker &worker, int status)
+    void finish(Worker &worker, int status, const std::string &reason)
     {
         worker.busy = false;
         m_schedule.ended(worker.index, status == 0);
         if (status != 0)
-            tell(worker.index, static_cast<ExitStatus>(status));
+            tell(worker.index, static_cast<ExitStatus>(status), reason);
     }
 
-    // One line on standard error for a file that gave no PNG.
-    void tell(std::uint32_t index, ExitStatus status)
+    // One line on standard error for a file that gave no PNG: the file and
+    // the line a single conversion would have printed.
+    void tell(std::uint32_t index, ExitStatus status, const std::string &reason)
     {
-        const std::string line = m_sources[index] + ": " + statusMeaning(status) + "\n";
+        const std::string line = m_sources[index] + ": " + reason + "\n";
         writeAll(STDERR_FILENO, line.data(), line.size());
         m_worst = std::max(m_worst, static_cast<int>(status));
     }

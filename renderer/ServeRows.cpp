@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <new>
 #include <string>
 #include <unistd.h>
@@ -18,23 +17,6 @@ using glyphpress::RemoveOnSignal;
 using glyphpress::writeAll;
 
 namespace rasterline {
-
-namespace {
-
-// The line a failure is told in: what the single conversion prints after
-// "rasterline: ".
-std::string reasonOf(const Failure &f)
-{
-    std::string reason = f.subject.empty() ? std::string(f.what) : f.subject + ": " + f.what;
-    if (f.subject.empty() && f.sysErrno)
-        reason += std::string(": ") + std::strerror(f.sysErrno);
-    for (char &c : reason)
-        if (c == '\n' || c == '\t')
-            c = ' ';
-    return reason;
-}
-
-}  // namespace
 
 int serveRows(const Invocation &run)
 {
@@ -67,7 +49,7 @@ int serveRows(const Invocation &run)
                 }
             }
             const std::string answer = std::to_string(failure ? static_cast<int>(failure->status) : 0) + "\t"
-                                       + (failure ? reasonOf(*failure) : std::string()) + "\n";
+                                       + (failure ? failureLine(*failure) : std::string()) + "\n";
             if (!writeAll(STDOUT_FILENO, answer.data(), answer.size()))
                 return static_cast<int>(ExitStatus::OutputNotWritable);
             // The stop held off since the commit acts now.

@@ -136,11 +136,6 @@ int main(int argc, char **argv)
     }
     if (!failure)
         return 0;
-    if (!failure->subject.empty())
-        std::fprintf(stderr, "rasterline: %s: %s\n", failure->subject.c_str(), failure->what);
-    else if (failure->sysErrno)
-        std::fprintf(stderr, "rasterline: %s: %s\n", failure->what, std::strerror(failure->sysErrno));
-    else
-        std::fprintf(stderr, "rasterline: %s\n", failure->what);
+    std::fprintf(stderr, "rasterline: %s\n", failureLine(*failure).c_str());
     return static_cast<int>(failure->status);
 }

@@ -372,11 +372,11 @@ void TestBatch::outputNames_data()
     both("a listed picture, its text first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside",
          QStringList{"pics/a.txt", "pics/a.png"},
          QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"},
-         QStringList{"", "it is its own output"});
+         QStringList{"", "the file is its own output PNG, so it is left alone"});
     both("a listed picture, the picture first", QStringList{"pics/a.txt=text", "pics/a.png=photo"}, "beside",
          QStringList{"pics/a.png", "pics/a.txt"},
          QStringList{"pics/a.txt=text", "pics/a.png=photo", "pics/a (2).png<pics/a.txt"},
-         QStringList{"it is its own output", ""});
+         QStringList{"the file is its own output PNG, so it is left alone", ""});
     both("one folder through a link", QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d"}, "beside",
          QStringList{"d/a.txt", "dl/a.md"},
          QStringList{"d/a.txt=plain", "d/a.md=marked down", "dl->d", "d/a.png<d/a.txt", "d/a (2).png<d/a.md"},
@@ -389,12 +389,12 @@ void TestBatch::outputNames_data()
          QStringList{"", ""});
     both("a failed row takes no name", QStringList{"x/a.txt=", "y/a.txt=text", "out/"}, "folder",
          QStringList{"x/a.txt", "y/a.txt"}, QStringList{"x/a.txt=", "y/a.txt=text", "out/a.png<y/a.txt"},
-         QStringList{"the text is empty", ""});
+         QStringList{"the text is empty: nothing to draw", ""});
     both("a numbered name between two of its family, the first failing",
          QStringList{"x/p.txt=", "y/p (2).txt=two", "z/p.txt=three", "out/"}, "folder",
          QStringList{"x/p.txt", "y/p (2).txt", "z/p.txt"},
          QStringList{"x/p.txt=", "y/p (2).txt=two", "z/p.txt=three", "out/p (2).png<y/p (2).txt", "out/p.png<z/p.txt"},
-         QStringList{"the text is empty", "", ""});
+         QStringList{"the text is empty: nothing to draw", "", ""});
     both("a numbered name between two of its family, all written",
          QStringList{"x/p.txt=one", "y/p (2).txt=two", "z/p.txt=three", "out/"}, "folder",
          QStringList{"x/p.txt", "y/p (2).txt", "z/p.txt"},
@@ -551,15 +551,22 @@ void TestBatch::failedRowsMarkedUntilTheNextCleanBatch()
              QStringList({"Done. 2 of 3 files gave no PNG: point at a marked row, or open its menu, to see why."}));
     FileList &list = f.fileList();
     QCOMPARE(list.failureOf(1), QString());
-    QCOMPARE(list.failureOf(2), QStringLiteral("the file could not be read"));
-    QCOMPARE(list.failureOf(3), QStringLiteral("the text is empty"));
+    QCOMPARE(list.failureOf(2), QStringLiteral("cannot open the input file: No such file or directory"));
+    QCOMPARE(list.failureOf(3), QStringLiteral("the text is empty: nothing to draw"));
     QTreeWidgetItem *missingRow = ui(f).ListView1->topLevelItem(1);
-    QCOMPARE(missingRow->toolTip(0), QStringLiteral("No PNG: the file could not be read"));
+    QCOMPARE(missingRow->toolTip(0), QStringLiteral("No PNG: cannot open the input file: No such file or directory"));
     QVERIFY(!missingRow->icon(0).isNull());
     // The row that worked carries its PNG instead.
     QCOMPARE(list.resultOf(1), m_work->at("good.png"));
     QCOMPARE(list.resultOf(2), QString());
     QCOMPARE(ui(f).ListView1->topLevelItem(0)->toolTip(0), m_work->at("good.png"));
+    // The words are the converter's: its many-files form says the same.
+    QProcess many;
+    const QString elsewhere = m_work->folder("elsewhere");
+    many.start(RASTERLINE_PATH, {"--jobs=1", "--output-dir=" + elsewhere, m_work->at("missing.txt"), empty});
+    QVERIFY(many.waitForFinished());
+    QCOMPARE(QString::fromUtf8(many.readAllStandardError()),
+             m_work->at("missing.txt") + ": " + list.failureOf(2) + "\n" + empty + ": " + list.failureOf(3) + "\n");
 
     // Mended: the next batch starts without marks and ends with no failure.
     m_work->file("missing.txt", "here now\n");
@@ -751,7 +758,7 @@ void TestBatch::escapeStopsTheBatch()
     QVERIFY(QDir(m_temp.path()).entryList({"glyphpress-*"}, QDir::AllEntries | QDir::Hidden).isEmpty());
     // Only the failed row is marked; the stopped one and the one not reached are not.
     FileList &list = f.fileList();
-    QCOMPARE(list.failureOf(2), QStringLiteral("the text is empty"));
+    QCOMPARE(list.failureOf(2), QStringLiteral("the text is empty: nothing to draw"));
     QCOMPARE(list.failureOf(3), QString());
     QCOMPARE(list.failureOf(4), QString());
     // The bar and the pointer are at rest.
@@ -914,7 +921,7 @@ void TestBatch::converterKilledMidRow()
     QVERIFY(!convertersLeft);
     QCOMPARE(doneAndOthers(fx),
              QStringList({"Done. 1 of 4 files gave no PNG: point at a marked row, or open its menu, to see why."}));
-    QCOMPARE(f.fileList().failureOf(2), QStringLiteral("the converter failed (status 137)"));
+    QCOMPARE(f.fileList().failureOf(2), QStringLiteral("the converter was ended by signal 9 (Killed)"));
     QStringList pngs = QDir(m_work->at("out")).entryList(QDir::Files | QDir::Hidden);
     pngs.sort();
     QCOMPARE(pngs, QStringList({"a.png", "b.png", "c.png"}));

@@ -550,8 +550,8 @@ void TestRasterlineCli::manyFilesNamesAndFailures()
         QCOMPARE(r.exitCode, status(ExitStatus::NothingToDraw));
         QStringList lines = QString::fromUtf8(r.err).split('\n', Qt::SkipEmptyParts);
         lines.sort();
-        QCOMPARE(lines, QStringList({sources[4] + ": the input is missing, unreadable, or too large to hold in memory",
-                                     sources[2] + ": nothing to draw: the text is empty"}));
+        QCOMPARE(lines, QStringList({sources[4] + ": cannot open the input file: No such file or directory",
+                                     sources[2] + ": the text is empty: nothing to draw"}));
         QStringList names = QDir(out).entryList(QDir::Files | QDir::Hidden);
         names.sort();
         QCOMPARE(names, QStringList({".hidden.png", "t1 (2).png", "t1 (3).png", "t1.png", "t2.png"}));
@@ -589,9 +589,7 @@ void TestRasterlineCli::manyFilesFromAList()
     p.write(list);
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(60000));
-    QCOMPARE(p.readAllStandardError(),
-             (picture + ": the output (or standard output) cannot be written: folder missing, read-only, disk full\n")
-                 .toUtf8());
+    QCOMPARE(p.readAllStandardError(), (picture + ": the file is its own output PNG, so it is left alone\n").toUtf8());
     QCOMPARE(p.exitCode(), status(ExitStatus::OutputNotWritable));
     QCOMPARE(QImage(dir.at("a\nb.png")).format(), QImage::Format_Grayscale8);
     QVERIFY(!QImage(dir.at("sub/c.png")).isNull());
