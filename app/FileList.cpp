@@ -115,7 +115,7 @@ void FileList::markFailure(int position, const QString &source, const QString &r
     QTreeWidgetItem *item = itemOfSource(position, source);
     if (!item)
         return;  // removed while it was converted
-    item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_MessageBoxWarning));
+    item->setIcon(0, markIcon(QStyle::SP_MessageBoxWarning));
     item->setToolTip(0, QStringLiteral("No PNG: ") + reason);
     // What a screen reader says of the row beside its path.
     item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("No PNG: ") + reason);
@@ -127,7 +127,7 @@ void FileList::markResult(int position, const QString &source, const QString &pn
     QTreeWidgetItem *item = itemOfSource(position, source);
     if (!item || png.isEmpty())
         return;
-    item->setIcon(0, m_view->style()->standardIcon(QStyle::SP_DialogApplyButton));
+    item->setIcon(0, markIcon(QStyle::SP_DialogApplyButton));
     item->setToolTip(0, png);
     item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("PNG: ") + png);
     item->setData(0, kResultRole, png);
@@ -136,6 +136,18 @@ void FileList::markResult(int position, const QString &source, const QString &pn
     const std::optional<FileStamp> stamp = stampOf(png);
     item->setData(0, kStampRole, stamp ? QVariant::fromValue(*stamp) : QVariant());
     item->setData(0, kPreviewRole, QVariant());
+}
+
+QIcon FileList::markIcon(QStyle::StandardPixmap which)
+{
+    if (m_iconStyle != m_view->style()) {
+        m_iconStyle = m_view->style();
+        m_icons.clear();
+    }
+    auto it = m_icons.find(which);
+    if (it == m_icons.end())
+        it = m_icons.insert(which, m_view->style()->standardIcon(which));
+    return *it;
 }
 
 void FileList::clearMarks()

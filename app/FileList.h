@@ -2,10 +2,14 @@
 
 #include "util/CommandContext.h"
 
+#include <QHash>
+#include <QIcon>
 #include <QObject>
 #include <QPersistentModelIndex>
 #include <QPoint>
+#include <QPointer>
 #include <QSet>
+#include <QStyle>
 
 #include <functional>
 
@@ -94,6 +98,9 @@ private:
     bool resultStillThere(QTreeWidgetItem *item);
     void showResultToolTip(QTreeWidgetItem *item, QPoint globalPosition);
     void takePreview(const QString &png, const QString &toolTip);
+    // The style's icon for a mark, made once per style: a style makes a new
+    // icon, decoded anew when painted, on every call.
+    QIcon markIcon(QStyle::StandardPixmap which);
 
     QTreeWidget *m_view;
     std::function<int()> m_screenY;
@@ -109,6 +116,8 @@ private:
     QSet<QString> m_previewsPending;
     QPersistentModelIndex m_toolTipRow;
     QPoint m_toolTipAt;
+    QPointer<QStyle> m_iconStyle;
+    QHash<int, QIcon> m_icons;
 };
 
 } // namespace glyphpress
