@@ -18,7 +18,15 @@ ProgressBar::ProgressBar(QWidget *parent) : QProgressBar(parent)
 void ProgressBar::setValue(double value)
 {
     m_value = value;
-    QProgressBar::setValue(qBound(0, qRound(value), 100));
+    const int shown = qBound(0, qRound(value), 100);
+    if (shown == QProgressBar::value())
+        return;
+    // QProgressBar paints at once on every change it shows; a batch of
+    // small rows changes it hundreds of times a second. It is painted with
+    // the window's next events instead, as a caption change is.
+    setUpdatesEnabled(false);
+    QProgressBar::setValue(shown);
+    setUpdatesEnabled(true);
 }
 
 void ProgressBar::setText(const QString &text)

@@ -222,6 +222,29 @@ void ProgramGroup::waitFor(int ms, bool wakeOnOutput)
     }
     if (!anyRunning)
         return;
+    // An end or an answer that comes within the first few milliseconds is
+    // taken without running the window's events: rows that end by the
+    // hundred a second then cost no repaint each, and the batch's own paced
+    // yields keep the window answering meanwhile.
+    std::vector<pollfd> watched;
+    for (const auto &c : m_children->all) {
+        if (c->ended || !c->pidfd)
+            continue;
+        watched.push_back(pollfd{c->pidfd.get(), POLLIN, 0});
+        if (c->out && wakeOnOutput)
+            watched.push_back(pollfd{c->out.get(), POLLIN, 0});
+    }
+    const int quiet = std::min(ms, kQuietMs);
+    if (!watched.empty() && ::poll(watched.data(), watched.size(), quiet) > 0) {
+        for (const auto &c : m_children->all) {
+            c->drain();
+            c->poll();
+        }
+        return;
+    }
+    ms -= quiet;
+    if (ms <= 0)
+        return;
     QEventLoop loop;
     QTimer timer;
     timer.setSingleShot(true);

@@ -106,8 +106,10 @@ public:
 
 private:
     // A round of waitRound; a conversing program's output wakes it only
-    // when wakeOnOutput.
+    // when wakeOnOutput. The first kQuietMs of it wait without the
+    // window's events.
     void waitFor(int ms, bool wakeOnOutput);
+    static constexpr int kQuietMs = 4;
 
     struct Children;
     std::unique_ptr<Children> m_children;
