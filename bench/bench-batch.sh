@@ -5,17 +5,19 @@
 # parallel on every core, and the converter's own many-files form
 # (--output-dir), on the same files in the same run. Prints the
 # times and the ratios to Converters=1, then the same batch on one processor
-# (taskset -c 0) against all of them, so that the scaling shows.
+# (taskset -c 0) against all of them, so that the scaling shows, the batch
+# in the real window under an X server (Xvfb), and the peak memory of one
+# converter kept for 10,000 rows, read after row 100 and after the last.
 # Usage: bench/bench-batch.sh [build-folder]   (default: build)
 set -euo pipefail
 here="$(cd "$(dirname "$0")/.." && pwd)"
 build="$here/${1:-build}"
-"$here/scripts/install-packages.sh" parallel
+"$here/scripts/install-packages.sh" parallel xvfb xauth
 [ -x "$build/bench/glyphpress-batch-bench" ] || "$here/scripts/build.sh" "${1:-build}"
 work="$here/bench/out/batch"
 rm -rf "$work"
 mkdir -p "$work/small" "$work/medium"
-for i in $(seq -w 1 500); do
+for i in $(seq -w 1 1000); do
     awk -v n="$i" 'BEGIN { for (l = 0; l < 16; l++) printf "file %s line %02d: some text of about sixty characters.\n", n, l }' \
         > "$work/small/file$i.txt"
 done
@@ -80,3 +82,45 @@ single=$(batch small 0 0)
 all=$(batch small 0)
 printf '%-44s %10s %10s\n' "small: batch on 1 processor (taskset -c 0)" "$single" "1.00"
 printf '%-44s %10s %10s\n' "small: batch on $processors processors" "$all" "$(ratio "$all" "$single")"
+
+# The real window: the same batch shown on an X server, painted as a
+# person sees it.
+window() {
+    local out="$work/out-x-$1${2:+-cpu$2}"
+    rm -rf "$out" && mkdir -p "$out"
+    TEMP="$work" QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1280x1024x24" \
+        ${2:+taskset -c "$2"} "$bench" "$work/small" "$out" "$1" 2>/dev/null
+}
+xone=$(window 0 0)
+xall=$(window 0)
+rm -rf "$work/many-x" && mkdir -p "$work/many-x"
+t0=$(date +%s%N)
+"$converter" --output-dir="$work/many-x" "$work/small"/*.txt
+t1=$(date +%s%N)
+many=$(ms "$t0" "$t1")
+diff <(cd "$work/out-x-0" && md5sum ./*.png) <(cd "$work/many-x" && md5sum ./*.png) >/dev/null \
+    || echo "warning: the window's PNGs differ from --output-dir's" >&2
+printf '%-44s %10s %10s\n' "Xvfb window: batch on 1 processor" "$xone" "1.00"
+printf '%-44s %10s %10s\n' "Xvfb window: batch on $processors processors" "$xall" "$(ratio "$xall" "$xone")"
+printf '%-44s %10s %10s\n' "rasterline --output-dir, same files" "$many" "$(ratio "$many" "$xone")"
+printf '%-44s %10s\n' "Xvfb window vs --output-dir" "$(ratio "$xall" "$many")"
+
+# One converter kept for 10,000 rows (the small texts ten times over):
+# its peak resident memory after row 100 and after row 10,000.
+rm -rf "$work/serve" && mkdir -p "$work/serve"
+coproc SERVE { exec "$converter" --serve; }
+smalls=("$work/small"/*.txt)
+for row in $(seq 1 10000); do
+    src="${smalls[$(( (row - 1) % ${#smalls[@]} ))]}"
+    printf '%s\0%s\0' "$src" "$work/serve/$(( row % 1000 )).png" >&"${SERVE[1]}"
+    read -r answer <&"${SERVE[0]}"
+    [ "$answer" = 0 ] || echo "warning: row $row: $answer" >&2
+    if [ "$row" = 100 ]; then
+        peak100=$(awk '/VmHWM/ { print $2 }' "/proc/$SERVE_PID/status")
+    fi
+done
+peak10000=$(awk '/VmHWM/ { print $2 }' "/proc/$SERVE_PID/status")
+exec {SERVE[1]}>&-
+wait "$SERVE_PID" || true
+printf '%-44s %10s\n' "--serve: peak KB after row 100" "$peak100"
+printf '%-44s %10s %10s\n' "--serve: peak KB after row 10,000" "$peak10000" "+$(( peak10000 - peak100 ))"
