@@ -303,7 +303,7 @@ void Form1::showPreferences()
     if (!converter) {
         converter = [this] {
             if (!m_previewConverterFile) {
-                m_previewConverterFile = std::make_unique<ConverterFile>();
+                m_previewConverterFile = std::make_unique<ConverterFile>(RemoveOnSignal::Armed::PreviewConverter);
                 ignoringErrors([&] { m_previewConverterFile->write(embeddedConverter()); });
             }
             return m_previewConverterFile->path();

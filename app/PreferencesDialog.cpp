@@ -1,5 +1,7 @@
 #include "app/PreferencesDialog.h"
 
+#include "convert/FailureReason.h"
+
 #include "util/NativePath.h"
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
@@ -16,7 +18,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPixmap>
-#include <QProcess>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QSpinBox>
@@ -62,9 +63,6 @@ QString firstLinesOf(const QString &path)
     return lines.join(QLatin1Char('\n'));
 }
 
-// The property of a preview's QProcess that keeps its process number.
-constexpr const char *kWatchedPid = "watchedPid";
-
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
@@ -78,26 +76,34 @@ PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
     if (const QString lines = firstLinesOf(sampleFile); !lines.isEmpty())
         m_previewText += QLatin1Char('\n') + lines;
     buildControls();
-    // Ended by a signal while open, the program removes the preview and its
-    // folder too, as it removes the converters.
-    if (m_previewFolder.isValid())
-        m_armed =
-            RemoveOnSignal::arm(encodePath(previewPng()).constData(), encodePath(m_previewFolder.path()).constData());
+    // Ended by a signal while open, the program removes the preview, its
+    // text and their folder too, as it removes the converters.
+    if (m_previewFolder.isValid()) {
+        const QByteArray folder = encodePath(m_previewFolder.path());
+        m_armedText = RemoveOnSignal::arm(RemoveOnSignal::Armed::PreviewText, encodePath(previewTextFile()).constData(),
+                                          folder.constData());
+        m_armedPicture = RemoveOnSignal::arm(RemoveOnSignal::Armed::PreviewPicture,
+                                             encodePath(previewPng()).constData(), folder.constData());
+        // The converter reads the text from a file, as it reads a row's.
+        QFile text(previewTextFile());
+        if (!text.open(QIODevice::WriteOnly) || text.write(m_previewText.toUtf8()) < 0)
+            m_previewFolder.remove();  // no preview, said when one is asked for
+    }
     m_previewDelay.setSingleShot(true);
     m_previewDelay.setInterval(150);
     connect(&m_previewDelay, &QTimer::timeout, this, &PreferencesDialog::startPreview);
+    m_previewPoll.setInterval(20);
+    connect(&m_previewPoll, &QTimer::timeout, this, &PreferencesDialog::takePreview);
     setLook(readConverterLook(settings).look);
 }
 
 PreferencesDialog::~PreferencesDialog()
 {
-    RemoveOnSignal::disarm(m_armed);
-    if (m_drawing) {
-        m_drawing->disconnect(this);
-        RemoveOnSignal::forgetChild(pid_t(m_drawing->property(kWatchedPid).toLongLong()));
-        m_drawing->kill();
-        m_drawing->waitForFinished(1000);  // SIGKILL ends it at once
-    }
+    // A converter still drawing is ended (and waited for) before its files
+    // and their folder go.
+    m_drawing.reset();
+    RemoveOnSignal::disarm(m_armedText);
+    RemoveOnSignal::disarm(m_armedPicture);
 }
 
 void PreferencesDialog::buildControls()
@@ -314,64 +320,51 @@ void PreferencesDialog::lookChanged()
 
 void PreferencesDialog::startPreview()
 {
-    // The preview drawing now is of an older look: it ends, unwaited for.
-    if (m_drawing) {
-        m_drawing->disconnect(this);
-        RemoveOnSignal::forgetChild(pid_t(m_drawing->property(kWatchedPid).toLongLong()));
-        m_drawing->kill();
-        m_drawing = nullptr;
-    }
+    // The preview drawing now is of an older look: it ends.
+    m_drawing.reset();
+    m_previewPoll.stop();
     const QString program = m_converterProgram ? m_converterProgram() : QString();
     if (program.isEmpty() || !m_previewFolder.isValid()) {
         m_preview->setText(QStringLiteral("No preview: the converter could not be written out."));
         emit previewShown();
         return;
     }
-    const QString png = previewPng();
-    QFile::remove(png);
-    auto *process = new QProcess(this);
-    m_drawing = process;
-    // As the batch's converters: it ends when this program does, however
-    // it ends (RASTERLINE_PARENT_PID), and a signal that ends this program
-    // ends it first (the signal clean-up watches it while it runs).
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("RASTERLINE_PARENT_PID"), QString::number(QCoreApplication::applicationPid()));
-    process->setProcessEnvironment(environment);
-    // Its number is kept: once it has ended, QProcess no longer tells it.
-    auto watch = [process] {
-        if (process->property(kWatchedPid).isValid() || process->processId() == 0)
-            return;
-        process->setProperty(kWatchedPid, qint64(process->processId()));
-        RemoveOnSignal::watchChild(pid_t(process->processId()));
-    };
-    connect(process, &QProcess::started, process, watch);
-    connect(process, &QProcess::finished, process, &QObject::deleteLater);
-    connect(process, &QProcess::finished, this, [this, process, png](int status, QProcess::ExitStatus how) {
-        RemoveOnSignal::forgetChild(pid_t(process->property(kWatchedPid).toLongLong()));
-        if (process != m_drawing)
-            return;
-        m_drawing = nullptr;
-        const QPixmap picture(png);
-        if (how == QProcess::NormalExit && status == 0 && !picture.isNull()) {
-            m_preview->setPixmap(picture);
-        } else {
-            const QString why = QString::fromUtf8(process->readAllStandardError()).trimmed();
-            m_preview->setText(why.isEmpty() ? QStringLiteral("No preview.") : why);
-        }
-        emit previewShown();
-    });
-    connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
-        if (error != QProcess::FailedToStart || process != m_drawing)
-            return;
-        m_drawing = nullptr;
+    QFile::remove(previewPng());
+    // As a batch's converters: it ends when this program does, however it
+    // ends (RASTERLINE_PARENT_PID), and a signal that ends this program ends
+    // it first.
+    m_drawing = std::make_unique<ConverterPool>(RunRequest{program, converterOptions(look())}, 1);
+    const RunResult started = m_drawing->start(0, previewTextFile(), previewPng());
+    if (!started.started) {
+        m_drawing.reset();
         m_preview->setText(QStringLiteral("No preview: the converter could not be started."));
-        process->deleteLater();
         emit previewShown();
-    });
-    process->start(program, converterOptions(look())
-                                + QStringList{QStringLiteral("--text=") + m_previewText, QStringLiteral("--"), png});
-    // Watched from the moment it exists, not only once started is told.
-    watch();
+        return;
+    }
+    m_previewPoll.start();
+}
+
+void PreferencesDialog::takePreview()
+{
+    if (!m_drawing)
+        return;
+    const QList<ProgramGroup::Ended> ended = m_drawing->takeEnded();
+    if (ended.isEmpty())
+        return;
+    m_previewPoll.stop();
+    m_drawing.reset();  // its input ends, and so does it
+    const RunResult &run = ended.first().result;
+    const QPixmap picture(previewPng());
+    if (run.succeeded() && !picture.isNull())
+        m_preview->setPixmap(picture);
+    else
+        m_preview->setText(QStringLiteral("No preview: ") + failureReason(run));
+    emit previewShown();
+}
+
+QString PreferencesDialog::previewTextFile() const
+{
+    return m_previewFolder.filePath(QStringLiteral("preview.txt"));
 }
 
 QString PreferencesDialog::previewPng() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/ConverterLook.h"
+#include "convert/ConverterPool.h"
 
 #include <QDialog>
 #include <QDir>
@@ -9,12 +10,12 @@
 #include <QTimer>
 
 #include <functional>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
-class QProcess;
 class QPushButton;
 class QSpinBox;
 
@@ -25,9 +26,9 @@ class SettingsStore;
 
 // "Glyphpress Preferences": the look of the PNGs (face, size, colours,
 // margin, wrapping, greyscale), kept in the settings (ConverterLook), with a
-// live preview drawn by the converter itself. The preview runs the converter
-// as a process of its own and never waits for it: a change while one is
-// drawing ends that one, and a converter that hangs holds up nothing.
+// live preview drawn by the converter itself, started as the batch starts
+// its converters (ConverterPool) and never waited for: a change while one
+// is drawing ends that one, and a converter that hangs holds up nothing.
 class PreferencesDialog : public QDialog {
     Q_OBJECT
 
@@ -57,8 +58,10 @@ private:
     void chooseColour(QString &colour, const QString &title);
     void lookChanged();
     void startPreview();
+    void takePreview();
     void showSwatches();
     QString previewPng() const;
+    QString previewTextFile() const;
 
     Prompts &m_prompts;
     SettingsStore &m_settings;
@@ -83,9 +86,13 @@ private:
     // Named apart from the batches' "glyphpress-XXXXXX" folders, which a
     // batch's start sweeps away when nothing holds them.
     QTemporaryDir m_previewFolder{QDir::tempPath() + QStringLiteral("/glyphpress-preview-XXXXXX")};
-    QPointer<QProcess> m_drawing;  // the preview being drawn
+    // The converter drawing the preview, and the look it draws; asked for
+    // its answer on every tick of m_previewPoll while it draws.
+    std::unique_ptr<ConverterPool> m_drawing;
+    QTimer m_previewPoll;
     bool m_settingLook = false;
-    int m_armed = -1;  // the preview's removal on a signal (RemoveOnSignal's slot)
+    int m_armedText = -1;  // the preview's removal on a signal (RemoveOnSignal's slots)
+    int m_armedPicture = -1;
 };
 
 }  // namespace glyphpress

@@ -38,7 +38,7 @@ void ConverterFile::write(const QByteArray &bytes)
         raiseErrno(errno);
     const QString path = m_folder + QStringLiteral("/rasterline");
     // Killed while the converter exists, the program removes it first.
-    m_armed = RemoveOnSignal::arm(encodePath(path).constData(), folder.constData());
+    m_armed = RemoveOnSignal::arm(m_slot, encodePath(path).constData(), folder.constData());
     WriteBytesToFile(bytes, path);
     if (::chmod(encodePath(path).constData(), 0700) != 0)
         raiseErrno(errno);

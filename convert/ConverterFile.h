@@ -1,6 +1,7 @@
 #pragma once
 
 #include "convert/TempFolder.h"
+#include "util/plain/RemoveOnSignal.h"
 #include "util/plain/UniqueFd.h"
 
 #include <QByteArray>
@@ -19,7 +20,9 @@ namespace glyphpress {
 // folder removes it.
 class ConverterFile {
 public:
-    ConverterFile() = default;
+    // slot: whose converter it is (a batch's, or the preferences' preview's),
+    // each removed on a signal in its own slot.
+    explicit ConverterFile(RemoveOnSignal::Armed slot = RemoveOnSignal::Armed::BatchConverter) : m_slot(slot) {}
     ~ConverterFile();
     ConverterFile(const ConverterFile &) = delete;
     ConverterFile &operator=(const ConverterFile &) = delete;
@@ -40,6 +43,7 @@ public:
     void discard();
 
 private:
+    RemoveOnSignal::Armed m_slot;
     TempFolderCheck m_usable = isUsableTempFolder;
     UniqueFd m_lock;   // the private folder, locked while it is in use
     int m_armed = -1;  // its removal on a signal (RemoveOnSignal's slot)

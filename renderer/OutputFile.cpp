@@ -198,7 +198,7 @@ std::optional<Failure> OutputFile::create(const std::string &requested, OutputFi
         copy = true;
     } else {
         // Killed before the rename, the converter removes it first.
-        armed = RemoveOnSignal::arm(temp.c_str());
+        armed = RemoveOnSignal::arm(RemoveOnSignal::Armed::OutputTemp, temp.c_str());
     }
     held.reset();
     if (exists && !copy) {

@@ -325,7 +325,9 @@ void TestPathsAndFiles::convertersFolderRemovedOnSignal()
     for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGXFSZ}) {
         const pid_t pid = ::fork();
         if (pid == 0) {
-            ConverterFile converter, preview, another;
+            using Armed = RemoveOnSignal::Armed;
+            ConverterFile converter(Armed::BatchConverter), preview(Armed::PreviewConverter),
+                another(Armed::PreviewConverter);
             converter.write("#!/bin/sh\n");
             preview.write("#!/bin/sh\n");
             preview.discard();

@@ -1,10 +1,10 @@
 #pragma once
 
-// Clean-up when a signal ends the process: removes a temporary file (and the
-// folder made for it), ends a child process the file belongs to, then lets
-// the signal end the process as it would have. The paths are copied in
-// advance: a signal handler may not allocate. Plain C++, shared by the
-// converter and the program; one armed file and one child per process.
+// Clean-up when a signal ends the process: ends the child processes it
+// watches, removes the temporary files armed (and the folders made for
+// them), then lets the signal end the process as it would have. The paths
+// are copied in advance: a signal handler may not allocate. Plain C++,
+// shared by the converter and the program.
 #include <cerrno>
 #include <csignal>
 #include <cstddef>
@@ -37,27 +37,33 @@ public:
         return set;
     }
 
-    // Arms the removal of file and, when given, of the folder after it. Up to
-    // kMaxArmed files at once (a batch's converter and the preferences'
-    // preview converter); the slot to disarm, or -1 when not armed (paths
-    // too long to copy, or every slot taken).
-    static constexpr int kMaxArmed = 4;
-    static int arm(const char *file, const char *folder = nullptr)
+    // The files that may be armed, each with a slot of its own: who arms
+    // one names it, so the slots are exactly these.
+    enum class Armed : int {
+        OutputTemp,        // the converter's picture being written (one at a time in a process)
+        BatchConverter,    // the converter file a batch writes out, with its folder
+        PreviewConverter,  // the one the preferences' preview runs, with its folder
+        PreviewText,       // the preferences' preview: its text,
+        PreviewPicture,    // and its picture, with their folder
+        Count
+    };
+    static constexpr int kMaxArmed = static_cast<int>(Armed::Count);
+
+    // Arms the removal of file and, when given, of the folder once every
+    // armed file is gone. Returns the slot to disarm, or -1 when not armed
+    // (paths too long to copy, or the slot armed already).
+    static int arm(Armed which, const char *file, const char *folder = nullptr)
     {
+        const int slot = static_cast<int>(which);
         const std::size_t fileLength = std::strlen(file);
         const std::size_t folderLength = folder ? std::strlen(folder) : 0;
-        if (fileLength >= sizeof s_file[0] || folderLength >= sizeof s_folder[0])
+        if (fileLength >= sizeof s_file[0] || folderLength >= sizeof s_folder[0] || s_armed[slot])
             return -1;
-        for (int slot = 0; slot < kMaxArmed; ++slot) {
-            if (s_armed[slot])
-                continue;
-            std::memcpy(s_file[slot], file, fileLength + 1);
-            std::memcpy(s_folder[slot], folder ? folder : "", folderLength + 1);
-            installOnce();
-            s_armed[slot] = 1;  // set last: the handler reads a whole slot or none
-            return slot;
-        }
-        return -1;
+        std::memcpy(s_file[slot], file, fileLength + 1);
+        std::memcpy(s_folder[slot], folder ? folder : "", folderLength + 1);
+        installOnce();
+        s_armed[slot] = 1;  // set last: the handler reads a whole slot or none
+        return slot;
     }
     // The slot's file was renamed into place or removed: nothing to do any
     // more for it.
@@ -250,13 +256,13 @@ private:
                 children[count++] = child;
         if (count > 0)
             endProcesses(children, statuses, count);
-        for (int slot = 0; slot < kMaxArmed; ++slot) {
-            if (!s_armed[slot])
-                continue;
-            ::unlink(s_file[slot]);
-            if (s_folder[slot][0])
+        // Every file first: a folder holding two armed files empties only then.
+        for (int slot = 0; slot < kMaxArmed; ++slot)
+            if (s_armed[slot])
+                ::unlink(s_file[slot]);
+        for (int slot = 0; slot < kMaxArmed; ++slot)
+            if (s_armed[slot] && s_folder[slot][0])
                 ::rmdir(s_folder[slot]);
-        }
         errno = savedErrno;
         // Blocked while the handler runs, the signal ends the process as
         // soon as it returns.
