@@ -12,7 +12,7 @@ Canvas::Canvas(std::uint32_t width, std::uint32_t rows)
 {
 }
 
-void Canvas::draw(const GlyphBitmap &g, std::int64_t x, std::int64_t y)
+void Canvas::draw(const GlyphBitmap &g, std::int64_t x, std::int64_t y, unsigned strength)
 {
     const std::int64_t x0 = std::max<std::int64_t>(x, 0);
     const std::int64_t x1 = std::min<std::int64_t>(x + g.width, m_width);
@@ -24,7 +24,7 @@ void Canvas::draw(const GlyphBitmap &g, std::int64_t x, std::int64_t y)
         const std::uint8_t *src = g.pixels.data() + std::size_t(yy - y) * g.width + (x0 - x);
         std::uint8_t *dst = m_data.data() + std::size_t(yy - m_top) * m_width + x0;
         for (std::int64_t xx = x0; xx < x1; ++xx, ++src, ++dst) {
-            const unsigned s = *src;
+            const unsigned s = strength == 255 ? *src : (*src * strength + 127) / 255;
             if (!s)
                 continue;
             const unsigned d = *dst;

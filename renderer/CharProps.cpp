@@ -28,7 +28,7 @@ CharProps charPropsSlow(char32_t cp)
     return {r.cells, r.complex != 0};
 }
 
-std::uint64_t lineCells(std::string_view line)
+std::uint64_t lineCells(std::string_view line, std::uint64_t tabCells)
 {
     std::uint64_t col = 0;
     const auto *p = reinterpret_cast<const unsigned char *>(line.data());
@@ -39,7 +39,7 @@ std::uint64_t lineCells(std::string_view line)
             ++col;
             ++p;
         } else if (c == '\t') {
-            col = nextTabStop(col);
+            col = nextTabStop(col, tabCells);
             ++p;
         } else if (c < 0x80) {
             ++p;
@@ -50,15 +50,15 @@ std::uint64_t lineCells(std::string_view line)
     return col;
 }
 
-TextExtent measureText(std::string_view text)
+TextExtent measureText(std::string_view text, std::uint64_t tabCells)
 {
     TextExtent e;
     forEachLine(text, [&](std::string_view line) {
         ++e.lines;
-        // A line can be no wider in cells than 8 per byte (tabs); skip the
+        // A line can be no wider in cells than a tab's per byte; skip the
         // count when it cannot beat the widest line so far.
-        if (static_cast<std::uint64_t>(line.size()) * kTabCells > e.maxCells)
-            e.maxCells = std::max(e.maxCells, lineCells(line));
+        if (static_cast<std::uint64_t>(line.size()) * std::max<std::uint64_t>(tabCells, 2) > e.maxCells)
+            e.maxCells = std::max(e.maxCells, lineCells(line, tabCells));
     });
     return e;
 }

@@ -20,11 +20,12 @@ inline CharProps charProps(char32_t cp)
     return charPropsSlow(cp);
 }
 
+// Tab stops every kTabCells cells unless --tab-width says otherwise.
 constexpr int kTabCells = 8;
 
-inline std::uint64_t nextTabStop(std::uint64_t column)
+inline std::uint64_t nextTabStop(std::uint64_t column, std::uint64_t tabCells = kTabCells)
 {
-    return (column / kTabCells + 1) * kTabCells;
+    return (column / tabCells + 1) * tabCells;
 }
 
 // Lines of the decoded text: a line ends at LF or CR LF; a final line break
@@ -48,13 +49,13 @@ void forEachLine(std::string_view text, F &&f)
 }
 
 // Number of cells a line takes: characters by their cells, tabs to the next stop.
-std::uint64_t lineCells(std::string_view line);
+std::uint64_t lineCells(std::string_view line, std::uint64_t tabCells = kTabCells);
 
 struct TextExtent {
     std::uint64_t lines = 0;
     std::uint64_t maxCells = 0;
 };
 
-TextExtent measureText(std::string_view text);
+TextExtent measureText(std::string_view text, std::uint64_t tabCells = kTabCells);
 
 } // namespace rasterline

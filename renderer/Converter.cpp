@@ -5,6 +5,7 @@
 #include "renderer/FontSet.h"
 #include "renderer/LineLayout.h"
 #include "renderer/OutputFile.h"
+#include "renderer/Pages.h"
 #include "renderer/PngWriter.h"
 #include "renderer/TextDecoder.h"
 #include "renderer/Wrap.h"
@@ -13,13 +14,16 @@
 #include "util/plain/RegularFile.h"
 #include "util/plain/UniqueFd.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <fcntl.h>
 #include <new>
 #include <stdexcept>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 using glyphpress::openRegularFile;
 using glyphpress::originUrlOf;
@@ -69,21 +73,94 @@ std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes
     return failure;
 }
 
-std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size,
-                                    const RenderOptions &options)
+namespace {
+
+// The lines of the decoded text from a byte position on, by the rules of
+// forEachLine: a line ends at LF or CR LF; a final line break adds no line.
+class LineCursor {
+public:
+    LineCursor(std::string_view text, std::size_t position) : m_text(text), m_position(position) {}
+    std::size_t position() const { return m_position; }
+    bool next(std::string_view &line)
+    {
+        if (m_position >= m_text.size())
+            return false;
+        const std::size_t nl = m_text.find('\n', m_position);
+        std::size_t end = nl == std::string_view::npos ? m_text.size() : nl;
+        const std::size_t after = nl == std::string_view::npos ? m_text.size() : nl + 1;
+        if (nl != std::string_view::npos && end > m_position && m_text[end - 1] == '\r')
+            --end;
+        line = m_text.substr(m_position, end - m_position);
+        m_position = after;
+        return true;
+    }
+
+private:
+    std::string_view m_text;
+    std::size_t m_position;
+};
+
+// Where a drawn line begins: its byte position, its index among the drawn
+// lines, and how many lines of the text were numbered before it.
+struct LineMark {
+    std::size_t position = 0;
+    std::uint64_t index = 0;
+    std::uint64_t numbered = 0;
+};
+
+std::uint64_t digitsOf(std::uint64_t n)
 {
-    const TextExtent extent = measureText(text);
-    // The default room is written as it always was, so its pictures keep
-    // their exact sizes.
+    std::uint64_t digits = 1;
+    for (; n >= 10; n /= 10)
+        ++digits;
+    return digits;
+}
+
+// What every picture of one text shares: its width, where its lines and
+// numbers go, and which drawn lines start a line of the text.
+struct TextSheet {
+    std::uint64_t lines = 0;
+    std::uint64_t maxCells = 0;
+    std::uint64_t gutterCells = 0;  // the numbers' cells and one cell of space; 0 without numbers
+    std::vector<bool> continued;    // with numbers and wrapping: whether each drawn line continues the one before
+    double left = 0;                // the room left of the gutter, in pixels
+    std::uint32_t width = 0;
+};
+
+TextSheet sheetOf(const std::string &text, const FontSet &fonts, const RenderOptions &options,
+                  std::vector<bool> continued)
+{
+    TextSheet sheet;
+    const TextExtent extent = measureText(text, options.tabCells);
+    sheet.lines = extent.lines;
+    sheet.maxCells = extent.maxCells;
+    sheet.continued = std::move(continued);
+    if (options.lineNumbers && extent.lines) {
+        const std::uint64_t numbered =
+            sheet.continued.empty() ? extent.lines
+                                    : std::uint64_t(std::count(sheet.continued.begin(), sheet.continued.end(), false));
+        sheet.gutterCells = digitsOf(numbered) + 1;
+    }
+    const Margins room = options.room();
+    sheet.left = options.margins ? room.left : fonts.ppem() / 6.0;
+    return sheet;
+}
+
+// The width of the sheet's pictures and the height of its one picture, or
+// why the text cannot be drawn. The default room is written as it always
+// was, so its pictures keep their exact sizes.
+std::optional<Failure> measureSheet(TextSheet &sheet, const FontSet &fonts, const RenderOptions &options,
+                                    ImageSize &whole)
+{
     const Margins room = options.room();
     const double sides = options.margins ? room.left + room.right : 2 * fonts.ppem() / 6.0;
-    const double width = extent.lines ? sides + double(extent.maxCells) * fonts.cellWidth() : 0.0;
+    const double width = sheet.lines ? sides + double(sheet.maxCells + sheet.gutterCells) * fonts.cellWidth() : 0.0;
     const double height =
-        extent.lines ? double(extent.lines) * fonts.lineHeight() + (options.margins ? room.top + room.bottom : 0.0)
-                     : 0.0;
+        sheet.lines ? double(sheet.lines) * fonts.lineHeight() + (options.margins ? room.top + room.bottom : 0.0) : 0.0;
     if (width < 1 || height < 1)
         return Failure{ExitStatus::NothingToDraw, "the text is empty: nothing to draw", 0};
-    if (width >= double(kMaxWidth) + 1 || height >= double(kMaxHeight) + 1)
+    // Pages bound each picture's height, not the whole text's.
+    if (width >= double(kMaxWidth) + 1 || (!options.paged() && height >= double(kMaxHeight) + 1))
         return Failure{ExitStatus::ImageTooLarge, "the image would be too large", 0};
     // The band of rows drawn at once holds about three lines' height at the
     // picture's width: tall glyphs on a wide picture would need more memory
@@ -91,14 +168,22 @@ std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &font
     if (width * (3.0 * std::ceil(fonts.lineHeight()) + 256.0) > double(kMaxBandBytes))
         return Failure{ExitStatus::ImageTooLarge, "the image would be too large: its lines are too tall for its width",
                        0};
-    size.width = static_cast<std::uint32_t>(width);
-    size.height = static_cast<std::uint32_t>(height);
+    sheet.width = static_cast<std::uint32_t>(width);
+    whole.width = sheet.width;
+    whole.height = height >= double(kMaxHeight) + 1 ? kMaxHeight : static_cast<std::uint32_t>(height);
     return std::nullopt;
 }
 
-std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
-                                   const std::string &outputPath, const std::string &origin,
-                                   const RenderOptions &options)
+// One picture, height rows tall, whose first line of its own is `first`:
+// the lines from `from` (a line or two above first, for the ink that
+// reaches down across the picture's top edge) up to drawTo (as far below
+// its last line) are drawn, so that pages without top or bottom margins
+// stack into the one picture's rows exactly. The mark of line `remember`
+// is kept in remembered.
+std::optional<Failure> drawPicture(const std::string &text, FontSet &fonts, const TextSheet &sheet,
+                                   const RenderOptions &options, LineMark from, std::uint64_t first,
+                                   std::uint64_t drawTo, std::uint32_t height, std::uint64_t remember,
+                                   LineMark &remembered, const std::string &outputPath, const std::string &origin)
 {
     const Margins room = options.room();
     OutputFile out;
@@ -107,21 +192,35 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
 
     const double lineHeight = fonts.lineHeight();
     const double ascender = fonts.ascender();
+    // The picture's first row is this row of the one picture of the text.
+    const double shift = std::floor(double(first) * lineHeight);
     // Glyphs may reach up to a line above or below their own line box.
     const std::uint32_t margin = static_cast<std::uint32_t>(std::ceil(lineHeight));
-    const std::uint32_t flushRows = std::min(size.height, std::max<std::uint32_t>(16, 256 * 1024 / size.width));
-    Canvas canvas(size.width, flushRows + 3 * margin + 2);
-    PngWriter png(out.fd(), size.width, size.height, options.foreground, options.background, options.grey);
-    LineLayout layout(fonts, options.margins ? room.left : -1.0);
+    const std::uint32_t flushRows = std::min(height, std::max<std::uint32_t>(16, 256 * 1024 / sheet.width));
+    Canvas canvas(sheet.width, flushRows + 3 * margin + 2);
+    PngWriter png(out.fd(), sheet.width, height, options.foreground, options.background, options.grey);
+    LineLayout layout(fonts, sheet.left + double(sheet.gutterCells) * fonts.cellWidth(), options.tabCells);
+    LineLayout numbers(fonts, sheet.left, options.tabCells);
 
     auto flush = [&](std::uint32_t rows) {
         png.addRows(canvas.row(0), rows);
         canvas.advance(rows);
     };
 
-    std::uint64_t lineIndex = 0;
-    forEachLine(text, [&](std::string_view line) {
-        const double top = room.top + double(lineIndex++) * lineHeight;
+    LineCursor cursor(text, from.position);
+    std::uint64_t numbered = from.numbered;
+    std::string number;
+    std::string_view line;
+    for (std::uint64_t index = from.index; index < drawTo;) {
+        if (index == remember)
+            remembered = LineMark{cursor.position(), index, numbered};
+        if (!cursor.next(line))
+            break;
+        const bool numberedLine = sheet.continued.empty() || !sheet.continued[index];
+        if (numberedLine)
+            ++numbered;
+        const double top = room.top + double(index) * lineHeight - shift;
+        ++index;
         // Rows above this line's reach are final: hand them on.
         while (std::int64_t(std::floor(top)) - std::int64_t(margin) >= canvas.top() + std::int64_t(flushRows))
             flush(flushRows);
@@ -130,10 +229,20 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
             const std::int64_t pen = std::llround(g.x);
             canvas.draw(*g.bitmap, pen + g.bitmap->left, baseline - std::llround(g.rise) - g.bitmap->top);
         }
-    });
-    while (canvas.top() < std::int64_t(size.height)) {
-        const std::uint32_t rows = static_cast<std::uint32_t>(
-            std::min<std::int64_t>(flushRows, std::int64_t(size.height) - canvas.top()));
+        if (sheet.gutterCells && numberedLine) {
+            // Right-aligned in the gutter, halfway between the text's colour
+            // and the background's.
+            number = std::to_string(numbered);
+            number.insert(0, sheet.gutterCells - 1 - number.size(), ' ');
+            for (const PlacedGlyph &g : numbers.layout(number)) {
+                const std::int64_t pen = std::llround(g.x);
+                canvas.draw(*g.bitmap, pen + g.bitmap->left, baseline - std::llround(g.rise) - g.bitmap->top, 128);
+            }
+        }
+    }
+    while (canvas.top() < std::int64_t(height)) {
+        const std::uint32_t rows =
+            static_cast<std::uint32_t>(std::min<std::int64_t>(flushRows, std::int64_t(height) - canvas.top()));
         flush(rows);
     }
     if (!png.finish()) {
@@ -142,6 +251,83 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
         return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", png.error()};
     }
     return out.commit();
+}
+
+// The text as one picture, or as pages when the options ask for them and
+// it needs more than one; pictures tells how many were written.
+std::optional<Failure> drawSheet(const std::string &text, FontSet &fonts, TextSheet &sheet,
+                                 const std::string &outputPath, const std::string &origin, const RenderOptions &options,
+                                 std::uint64_t &pictures)
+{
+    pictures = 0;
+    ImageSize whole;
+    if (auto f = measureSheet(sheet, fonts, options, whole))
+        return f;
+    const Margins room = options.room();
+    const double topAndBottom = options.margins ? room.top + room.bottom : 0.0;
+    const double lineHeight = fonts.lineHeight();
+    const PagePlan plan = options.paged()
+                              ? planPages(sheet.lines, lineHeight, topAndBottom, options.pageLines, options.pageHeight)
+                              : PagePlan{sheet.lines, 1};
+    LineMark mark;
+    if (plan.pages == 1) {
+        if (whole.height >= kMaxHeight)
+            return Failure{ExitStatus::ImageTooLarge, "the image would be too large", 0};
+        LineMark unused;
+        if (auto f = drawPicture(text, fonts, sheet, options, mark, 0, sheet.lines, whole.height, sheet.lines, unused,
+                                 outputPath, origin))
+            return f;
+        pictures = 1;
+        if (options.paged())
+            removeStalePages(outputPath, origin, {});
+        return std::nullopt;
+    }
+    std::vector<std::string> names;
+    for (std::uint64_t page = 1; page <= plan.pages; ++page)
+        names.push_back(pageName(outputPath, page, plan.pages));
+    if (auto f = pageNamesFree(names, origin))
+        return f;
+    // Ink of the lines next to a page reaches into it only where it has no
+    // margin there.
+    const std::uint64_t before = room.top > 0 ? 0 : 2;
+    const std::uint64_t after = room.bottom > 0 ? 0 : 2;
+    for (std::uint64_t page = 0; page < plan.pages; ++page) {
+        const std::uint64_t first = page * plan.linesPerPage;
+        const std::uint64_t last = std::min(first + plan.linesPerPage, sheet.lines);
+        const std::uint32_t height = pageHeightOf(first, last, lineHeight, topAndBottom);
+        if (height < 1 || height >= kMaxHeight)
+            return Failure{ExitStatus::ImageTooLarge, "the image would be too large", 0};
+        // The next page starts drawing `before` lines above its first.
+        const std::uint64_t nextFrom = last >= before ? last - before : 0;
+        LineMark next = mark;
+        if (auto f = drawPicture(text, fonts, sheet, options, mark, first, std::min(sheet.lines, last + after), height,
+                                 nextFrom, next, names[page], origin))
+            return f;
+        mark = next;
+        ++pictures;
+    }
+    removeStalePages(outputPath, origin, names);
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size,
+                                    const RenderOptions &options)
+{
+    TextSheet sheet = sheetOf(text, fonts, options, {});
+    return measureSheet(sheet, fonts, options, size);
+}
+
+std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, ImageSize size,
+                                   const std::string &outputPath, const std::string &origin,
+                                   const RenderOptions &options)
+{
+    TextSheet sheet = sheetOf(text, fonts, options, {});
+    sheet.width = size.width;
+    LineMark unused;
+    return drawPicture(text, fonts, sheet, options, LineMark{}, 0, sheet.lines, size.height, sheet.lines, unused,
+                       outputPath, origin);
 }
 
 std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options)
@@ -164,15 +350,15 @@ namespace {
 
 // Decodes, measures, draws and saves a text with an open face set.
 std::optional<Failure> drawBytes(FontSet &fonts, std::string bytes, const std::string &outputPath,
-                                 const std::string &origin, const RenderOptions &options)
+                                 const std::string &origin, const RenderOptions &options, std::uint64_t &pictures)
 {
     std::string text = decodeToUtf8(std::move(bytes));
+    std::vector<bool> continued;
     if (options.columns)
-        text = wrapText(text, options.columns, options.wrapWords ? WrapMode::Word : WrapMode::Char);
-    ImageSize size;
-    if (auto f = imageSizeFor(text, fonts, size, options))
-        return f;
-    auto failure = renderToPng(text, fonts, size, outputPath, origin, options);
+        text = wrapText(text, options.columns, options.wrapWords ? WrapMode::Word : WrapMode::Char, options.tabCells,
+                        options.lineNumbers ? &continued : nullptr);
+    TextSheet sheet = sheetOf(text, fonts, options, std::move(continued));
+    auto failure = drawSheet(text, fonts, sheet, outputPath, origin, options, pictures);
     fonts.rememberFallbacks();
     return failure;
 }
@@ -184,7 +370,8 @@ std::optional<Failure> convertBytes(std::string bytes, const std::string &output
     FontSet fonts(options);
     if (auto f = openFontSet(fonts, options))
         return f;
-    return drawBytes(fonts, std::move(bytes), outputPath, origin, options);
+    std::uint64_t pictures = 0;
+    return drawBytes(fonts, std::move(bytes), outputPath, origin, options, pictures);
 }
 
 }  // namespace
@@ -199,12 +386,16 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
 }
 
 std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
-                                       const RenderOptions &options)
+                                       const RenderOptions &options, std::uint64_t *pictures)
 {
     std::string bytes;
     if (auto f = readWholeFile(inputPath, bytes))
         return f;
-    return drawBytes(fonts, std::move(bytes), outputPath, originUrlOf(inputPath.c_str()), options);
+    std::uint64_t written = 0;
+    auto failure = drawBytes(fonts, std::move(bytes), outputPath, originUrlOf(inputPath.c_str()), options, written);
+    if (pictures)
+        *pictures = written;
+    return failure;
 }
 
 std::optional<Failure> convertText(const std::string &text, const std::string &outputPath, const RenderOptions &options)

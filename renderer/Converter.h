@@ -27,8 +27,9 @@ struct ImageSize {
 // Reads the whole file into memory; the file is closed before this returns.
 std::optional<Failure> readWholeFile(const std::string &path, std::string &bytes);
 
-// The image size of a decoded text: the widest line plus one sixth of an em
-// on each side, the lines times the face's line spacing, both truncated.
+// The image size of a decoded text as one picture: the widest line (and
+// the numbers' gutter) plus one sixth of an em on each side, the lines
+// times the face's line spacing, both truncated.
 std::optional<Failure> imageSizeFor(const std::string &text, const FontSet &fonts, ImageSize &size,
                                     const RenderOptions &options = RenderOptions());
 
@@ -38,15 +39,20 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
                                    const std::string &outputPath, const std::string &origin = std::string(),
                                    const RenderOptions &options = RenderOptions());
 
-// The whole conversion of one file: read, decode, measure, draw, save.
+// The whole conversion of one file: read, decode, measure, draw, save. With
+// pages asked for (RenderOptions::paged) a text that needs more than one is
+// written as OUT-1.png ... (Pages.h); a page name held by a file that is no
+// page of the same text refuses the conversion, and pages an earlier run of
+// the same text left beyond the new last are removed.
 std::optional<Failure> convertFile(const std::string &inputPath, const std::string &outputPath,
                                    const RenderOptions &options = RenderOptions());
 // Opens the faces the options ask for; the failure says which option names
 // a face that cannot be had.
 std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options);
-// The same with a face set already open (many files in one process).
+// The same with a face set already open (many files in one process);
+// pictures, when given, gets how many pictures were written (pages).
 std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
-                                       const RenderOptions &options);
+                                       const RenderOptions &options, std::uint64_t *pictures = nullptr);
 // The same for a text given as it is (no file, so no origin is recorded).
 std::optional<Failure> convertText(const std::string &text, const std::string &outputPath,
                                    const RenderOptions &options = RenderOptions());

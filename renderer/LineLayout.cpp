@@ -34,8 +34,9 @@ bool isWeakScript(hb_script_t s)
 
 } // namespace
 
-LineLayout::LineLayout(FontSet &fonts, double padding)
-    : m_fonts(fonts), m_padding(padding >= 0 ? padding : fonts.ppem() / 6.0), m_cell(fonts.cellWidth())
+LineLayout::LineLayout(FontSet &fonts, double padding, std::uint64_t tabCells)
+    : m_fonts(fonts), m_padding(padding >= 0 ? padding : fonts.ppem() / 6.0), m_cell(fonts.cellWidth()),
+      m_tabCells(tabCells)
 {
 }
 
@@ -52,7 +53,7 @@ const std::vector<PlacedGlyph> &LineLayout::layout(std::string_view line)
     std::size_t pos = 0;
     while (pos < line.size()) {
         if (line[pos] == '\t') {
-            column = nextTabStop(column);
+            column = nextTabStop(column, m_tabCells);
             ++pos;
             continue;
         }

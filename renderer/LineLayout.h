@@ -1,5 +1,6 @@
 #pragma once
 
+#include "renderer/CharProps.h"
 #include "renderer/FontSet.h"
 
 #include <fribidi.h>
@@ -22,7 +23,7 @@ struct PlacedGlyph {
 
 // Lays out the lines of the text on the fixed-pitch grid. Every character
 // owns its cells (two for East Asian Wide and Fullwidth, none for controls and
-// marks), tabs reach the next stop of eight cells, and the layout never
+// marks), tabs reach the next stop (every eight cells unless told), and the layout never
 // depends on the glyphs drawn, so measuring (CharProps) and drawing agree.
 //
 // Segments between tabs made only of simple characters take the fast path:
@@ -33,8 +34,8 @@ struct PlacedGlyph {
 class LineLayout {
 public:
     // padding: the room left of the text, in pixels; below 0, one sixth of
-    // an em.
-    explicit LineLayout(FontSet &fonts, double padding = -1);
+    // an em. tabCells: the cells between tab stops.
+    explicit LineLayout(FontSet &fonts, double padding = -1, std::uint64_t tabCells = kTabCells);
     ~LineLayout();
     LineLayout(const LineLayout &) = delete;
     LineLayout &operator=(const LineLayout &) = delete;
@@ -82,6 +83,7 @@ private:
     FontSet &m_fonts;
     double m_padding;
     double m_cell;
+    std::uint64_t m_tabCells;
     std::vector<PlacedGlyph> m_glyphs;
     hb_buffer_t *m_buffer = nullptr;
 };

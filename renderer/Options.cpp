@@ -269,6 +269,51 @@ bool setServe(const std::string &, Invocation &run, std::string &)
     return true;
 }
 
+bool setTabWidth(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<long> n = wholeNumberIn(value, 1, 16);
+    if (!n) {
+        why = "the tab width is a whole number from 1 to 16";
+        return false;
+    }
+    run.options.tabCells = static_cast<std::uint64_t>(*n);
+    return true;
+}
+
+bool setLineNumbers(const std::string &, Invocation &run, std::string &)
+{
+    run.options.lineNumbers = true;
+    return true;
+}
+
+bool setPageLines(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<long> n = wholeNumberIn(value, 1, 1000000000);
+    if (!n) {
+        why = "the lines of a page are a whole number from 1 to 1000000000";
+        return false;
+    }
+    run.options.pageLines = static_cast<std::uint64_t>(*n);
+    return true;
+}
+
+bool setPageHeight(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<long> n = wholeNumberIn(value, 1, 1000000000);
+    if (!n) {
+        why = "the height of a page is a whole number of pixels from 1 to 1000000000";
+        return false;
+    }
+    run.options.pageHeight = static_cast<std::uint32_t>(*n);
+    return true;
+}
+
+bool setProgress(const std::string &, Invocation &run, std::string &)
+{
+    run.progress = true;
+    return true;
+}
+
 bool setText(const std::string &value, Invocation &run, std::string &)
 {
     run.text = value;
@@ -294,12 +339,19 @@ constexpr Option kOptions[] = {
     {"wrap", "word|char", "where --columns breaks a line: after the last space that fits, or anywhere (word)",
      &setWrap},
     {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only", &setGrey},
+    {"tab-width", "N", "tab stops every N cells, 1 to 16 (8)", &setTabWidth},
+    {"line-numbers", nullptr, "each line's number in a gutter left of the text", &setLineNumbers},
+    {"page-lines", "N", "pictures of at most N lines each (OUT-1.png, OUT-2.png...) when the text needs more",
+     &setPageLines},
+    {"page-height", "PX", "pictures at most PX pixels tall (whole lines, at least one), named as pages",
+     &setPageHeight},
     {"output-dir", "DIR", "many files: each FILE becomes DIR/name.png (name without its last extension)",
      &setOutputDir},
     {"beside", nullptr, "many files: each PNG beside its FILE", &setBeside},
     {"files-from", "LIST", "many files: the names from LIST, one per line (- for standard input)", &setFilesFrom},
     {"null", nullptr, "the names of --files-from end with NUL, not a line break", &setNull},
     {"jobs", "N", "many files: N conversions at once (one per processor)", &setJobs},
+    {"progress", nullptr, "many files: a count, rate and time left on standard error", &setProgress},
     {"text", "STRING", "draw STRING instead of a file; then the output file is the only file", &setText},
     {"serve", nullptr, "convert file after file as standard input asks (for programs; see rasterline(1))", &setServe},
 };
@@ -439,7 +491,7 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
     }
     if (run.serve) {
         if (run.text || !run.outputDir.empty() || run.beside || !run.filesFrom.empty() || run.jobs || run.nullSeparated
-            || !files.empty())
+            || run.progress || !files.empty())
             return bad("--serve takes its files on standard input: no files, --text or many-files options");
         run.kind = Invocation::Kind::Serve;
         return run;
@@ -455,8 +507,8 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         run.files = std::move(files);
         return run;
     }
-    if (run.jobs || run.nullSeparated)
-        return bad("--jobs and --null go with --output-dir, --beside or --files-from");
+    if (run.jobs || run.nullSeparated || run.progress)
+        return bad("--jobs, --null and --progress go with --output-dir, --beside or --files-from");
     const std::size_t wanted = run.text ? 1 : 2;
     if (files.size() != wanted)
         return bad(run.text ? "with --text, name exactly one file: the output file"

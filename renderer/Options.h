@@ -38,6 +38,7 @@ struct Invocation {
     std::string outputDir;
     bool beside = false;
     int jobs = 0;
+    bool progress = false;  // a count, rate and time left on standard error
     // --serve: converts file after file as a caller asks on standard input
     // (ServeRows.h), keeping its face set.
     bool serve = false;

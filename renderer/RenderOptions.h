@@ -40,6 +40,14 @@ struct RenderOptions {
     std::uint64_t columns = 0;       // lines longer than this many cells are wrapped; 0: none
     bool wrapWords = true;           // at the last space that fits, else at any character
     bool grey = false;               // an 8-bit greyscale PNG (both colours grey)
+    std::uint64_t tabCells = 8;      // the cells between tab stops
+    bool lineNumbers = false;        // each line of the text numbered in a gutter at the left
+    // Pictures of at most pageLines lines (as drawn) and at most pageHeight
+    // pixels (whole lines, at least one), instead of one; 0: no such bound.
+    std::uint64_t pageLines = 0;
+    std::uint32_t pageHeight = 0;
+
+    bool paged() const { return pageLines != 0 || pageHeight != 0; }
 
     // The pixels per em the size and resolution give.
     double ppem() const { return pointSize * dpi / 72.0; }

@@ -8,16 +8,21 @@ namespace rasterline {
 namespace {
 
 // One line, broken into pieces of at most columns cells, each followed by LF.
-void wrapLine(std::string_view line, std::uint64_t columns, WrapMode mode, std::string &out)
+void wrapLine(std::string_view line, std::uint64_t columns, WrapMode mode, std::uint64_t tabCells, std::string &out,
+              std::vector<bool> *continued)
 {
     const auto *begin = reinterpret_cast<const unsigned char *>(line.data());
     const auto *end = begin + line.size();
     const unsigned char *pieceStart = begin;
     const unsigned char *afterSpace = nullptr;  // where a word wrap may break in this piece
     std::uint64_t col = 0;
+    bool first = true;
     auto emit = [&](const unsigned char *until) {
         out.append(reinterpret_cast<const char *>(pieceStart), std::size_t(until - pieceStart));
         out += '\n';
+        if (continued)
+            continued->push_back(!first);
+        first = false;
     };
     for (const unsigned char *p = begin; p < end;) {
         const unsigned char *at = p;
@@ -25,7 +30,7 @@ void wrapLine(std::string_view line, std::uint64_t columns, WrapMode mode, std::
         std::uint64_t cells;
         bool space = false;
         if (c == '\t') {
-            cells = nextTabStop(col) - col;
+            cells = nextTabStop(col, tabCells) - col;
             space = true;
             ++p;
         } else if (c < 0x80) {
@@ -67,11 +72,12 @@ void wrapLine(std::string_view line, std::uint64_t columns, WrapMode mode, std::
 
 }  // namespace
 
-std::string wrapText(std::string_view text, std::uint64_t columns, WrapMode mode)
+std::string wrapText(std::string_view text, std::uint64_t columns, WrapMode mode, std::uint64_t tabCells,
+                     std::vector<bool> *continued)
 {
     std::string out;
     out.reserve(text.size() + text.size() / 16);
-    forEachLine(text, [&](std::string_view line) { wrapLine(line, columns, mode, out); });
+    forEachLine(text, [&](std::string_view line) { wrapLine(line, columns, mode, tabCells, out, continued); });
     return out;
 }
 

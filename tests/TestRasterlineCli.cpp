@@ -10,6 +10,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstring>
 #include <functional>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -136,6 +137,10 @@ private slots:
     void wrapModes_data();
     void wrapModes();
     void crashersConvert();
+    void pagesStackIntoTheOnePicture_data();
+    void pagesStackIntoTheOnePicture();
+    void pagesNamedAndReplacedSafely();
+    void lineNumbersAndTabWidth();
     void specialInputsAndTargets_data();
     void specialInputsAndTargets();
     void signalLeavesNoTemporaryFile();
@@ -512,6 +517,17 @@ void TestRasterlineCli::badOptions_data()
         << QStringList{"--text=hi", "--beside"} << QByteArray("--text draws one picture");
     QTest::newRow("--jobs=0") << QStringList{"--jobs=0", "--beside"} << QByteArray("--jobs=0: the jobs are");
     QTest::newRow("an unknown option") << QStringList{"--frobnicate=1"} << QByteArray("unknown option --frobnicate=1");
+    for (const char *bad : {"0", "-3", "ten", "1000000001", "2.5"}) {
+        QTest::addRow("--page-lines=%s", bad) << QStringList{QString("--page-lines=") + bad}
+                                              << (QByteArray("--page-lines=") + bad + ": the lines of a page are");
+        QTest::addRow("--page-height=%s", bad) << QStringList{QString("--page-height=") + bad}
+                                               << (QByteArray("--page-height=") + bad + ": the height of a page is");
+    }
+    for (const char *bad : {"0", "17", "four"})
+        QTest::addRow("--tab-width=%s", bad)
+            << QStringList{QString("--tab-width=") + bad} << (QByteArray("--tab-width=") + bad + ": the tab width is");
+    QTest::newRow("--progress with one file")
+        << QStringList{"--progress"} << QByteArray("--jobs, --null and --progress");
     QTest::newRow("--text and two files")
         << QStringList{"--text=hello"} << QByteArray("with --text, name exactly one file");
 }
@@ -861,6 +877,172 @@ void TestRasterlineCli::wrapModes()
     QCOMPARE(r.exitCode, status(ExitStatus::Ok));
     // Heights are truncated from the lines times a fractional line height.
     QCOMPARE(qRound(double(QImage(m_dir.at("wrap.png")).height()) / one.height()), lines);
+}
+
+namespace {
+
+// The pictures stacked top to bottom; null when their widths differ.
+QImage stacked(const QList<QImage> &pages)
+{
+    int height = 0;
+    for (const QImage &page : pages) {
+        if (page.isNull() || page.width() != pages.first().width())
+            return {};
+        height += page.height();
+    }
+    QImage whole(pages.first().width(), height, QImage::Format_ARGB32);
+    int y = 0;
+    for (const QImage &page : pages) {
+        const QImage rows = page.convertToFormat(QImage::Format_ARGB32);
+        for (int r = 0; r < rows.height(); ++r, ++y)
+            std::memcpy(whole.scanLine(y), rows.constScanLine(r), std::size_t(rows.bytesPerLine()));
+    }
+    return whole;
+}
+
+}  // namespace
+
+void TestRasterlineCli::pagesStackIntoTheOnePicture_data()
+{
+    QTest::addColumn<QStringList>("look");
+    QTest::addColumn<QStringList>("paging");
+    QTest::addColumn<int>("pages");
+    // 250 lines, some wrapped at 30 columns, with letters that reach above
+    // and below their line box: every page is the full width, and without
+    // top or bottom margins the pages stacked are the one picture's rows.
+    QTest::newRow("100 lines a page") << QStringList{} << QStringList{"--page-lines=100"} << 3;
+    QTest::newRow("one line a page") << QStringList{} << QStringList{"--page-lines=1"} << 250;
+    QTest::newRow("at most 1000 pixels") << QStringList{} << QStringList{"--page-height=1000"} << 4;
+    QTest::newRow("a page shorter than a line") << QStringList{} << QStringList{"--page-height=3"} << 250;
+    QTest::newRow("both bounds: the smaller")
+        << QStringList{} << QStringList{"--page-lines=50", "--page-height=1000"} << 5;
+    QTest::newRow("wrapped, numbered, a fractional size")
+        << QStringList{"--columns=30", "--line-numbers", "--font=DejaVu Sans Mono 10.3"}
+        << QStringList{"--page-lines=70"} << 0;
+    QTest::newRow("left and right margins only") << QStringList{"--margin=0 7"} << QStringList{"--page-lines=64"} << 4;
+}
+
+void TestRasterlineCli::pagesStackIntoTheOnePicture()
+{
+    QFETCH(QStringList, look);
+    QFETCH(QStringList, paging);
+    QFETCH(int, pages);
+    QByteArray text;
+    for (int i = 1; i <= 250; ++i)
+        text += "line " + QByteArray::number(i)
+                + (i % 7 ? ": gÿpq ÅÉ" : ": a longer line that the columns wrap, \u00c5gypsy") + "\n";
+    const QString in = write("paged.txt", text);
+    QCOMPARE(run(look + QStringList{"--", in, m_dir.at("one.png")}).exitCode, 0);
+    const QImage one(m_dir.at("one.png"));
+    QCOMPARE(run(look + paging + QStringList{"--", in, m_dir.at("paged.png")}).exitCode, 0);
+    QStringList names = QDir(m_dir.path()).entryList({"paged-*.png"}, QDir::Files);
+    if (pages)
+        QCOMPARE(names.size(), pages);
+    QVERIFY(names.size() > 1);
+    QVERIFY(!QFile::exists(m_dir.at("paged.png")));
+    // Zero-padded to the count's width, so that they sort.
+    const int width = int(QString::number(names.size()).size());
+    QList<QImage> pictures;
+    for (int page = 1; page <= names.size(); ++page) {
+        const QString name = QString("paged-%1.png").arg(page, width, 10, QChar('0'));
+        QVERIFY2(names.contains(name), qPrintable(name));
+        pictures << QImage(m_dir.at(name));
+    }
+    // No taller than asked, unless one line is.
+    for (const QString &flag : paging)
+        if (flag.startsWith("--page-height=") && pictures.first().height() <= flag.section('=', 1).toInt())
+            for (const QImage &page : pictures)
+                QVERIFY(page.height() <= flag.section('=', 1).toInt());
+    QCOMPARE(stacked(pictures), one.convertToFormat(QImage::Format_ARGB32));
+    for (const QString &name : names)
+        QFile::remove(m_dir.at(name));
+}
+
+void TestRasterlineCli::pagesNamedAndReplacedSafely()
+{
+    const QString in = write("n.txt", QByteArray("one\n").repeated(30));
+    const QString out = m_dir.at("n.png");
+    auto pagesThere = [&] {
+        QStringList names = QDir(m_dir.path()).entryList({"n*.png"}, QDir::Files);
+        names.sort();
+        return names;
+    };
+    // A text that fits one page is written under the name given.
+    QCOMPARE(run({"--page-lines=30", "--", in, out}).exitCode, 0);
+    QCOMPARE(pagesThere(), QStringList{"n.png"});
+    // Eleven pages, then four: the earlier run's pages beyond the new ones
+    // (and with another padding) are this text's own, and go.
+    QCOMPARE(run({"--page-lines=3", "--", in, out}).exitCode, 0);
+    QCOMPARE(pagesThere().size(), 11);
+    QVERIFY(pagesThere().contains("n-01.png") && pagesThere().contains("n-10.png"));
+    QCOMPARE(run({"--page-lines=8", "--", in, out}).exitCode, 0);
+    QCOMPARE(pagesThere(), QStringList({"n-1.png", "n-2.png", "n-3.png", "n-4.png", "n.png"}));
+    // A file of the user's under a page name is never replaced: the
+    // conversion is refused and names it, and nothing else changes.
+    QFile::remove(m_dir.at("n-2.png"));
+    const QString mine = m_dir.file("n-2.png", "mine");
+    QFile::remove(m_dir.at("n-1.png"));
+    QFile::remove(m_dir.at("n-3.png"));
+    QFile::remove(m_dir.at("n-4.png"));
+    const Result refused = run({"--page-lines=8", "--", in, out});
+    QCOMPARE(refused.exitCode, status(ExitStatus::OutputNotWritable));
+    QVERIFY2(refused.err.startsWith("rasterline: " + mine.toUtf8() + ": a file that is no page of this text"),
+             refused.err.constData());
+    QCOMPARE(readFile(mine), QByteArray("mine"));
+    QCOMPARE(pagesThere(), QStringList({"n-2.png", "n.png"}));
+    // Nor is one left by another text's pages.
+    QFile::remove(mine);
+    const QString other = write("other/n.txt", QByteArray("two\n").repeated(30));
+    QCOMPARE(run({"--page-lines=8", "--", other, out}).exitCode, 0);
+    QCOMPARE(run({"--page-lines=8", "--", in, out}).exitCode, status(ExitStatus::OutputNotWritable));
+    // Without pages asked for, the two-argument call draws one picture.
+    QCOMPARE(run({in, m_dir.at("plain.png")}).exitCode, 0);
+    QVERIFY(QImage(m_dir.at("plain.png")).height() > QImage(m_dir.at("n-1.png")).height() * 3);
+}
+
+void TestRasterlineCli::lineNumbersAndTabWidth()
+{
+    // Numbers: a gutter as wide as the last number needs, in a colour
+    // between the text's and the background's; a wrapped line's
+    // continuation has none.
+    const QString in = write("numbered.txt", "a\nb\nc\nd\ne\nf\ng\nh\ni\nj\n");
+    QCOMPARE(run({"--line-numbers", "--", in, m_dir.at("numbered.png")}).exitCode, 0);
+    QCOMPARE(run({in, m_dir.at("plain.png")}).exitCode, 0);
+    const QImage numbered(m_dir.at("numbered.png")), plain(m_dir.at("plain.png"));
+    QCOMPARE(numbered.height(), plain.height());
+    // "10" and a space: three cells wider than the text alone.
+    const QImage oneCell = convert("ab\n");
+    const QImage twoCells = convert("abc\n");
+    const int cellWidth = twoCells.width() - oneCell.width();
+    QCOMPARE(numbered.width(), plain.width() + 3 * cellWidth);
+    bool between = false;
+    for (int y = 0; y < numbered.height(); ++y)
+        for (int x = 0; x < 2 * cellWidth; ++x) {
+            const int grey = qGray(numbered.pixel(x, y));
+            QVERIFY2(grey >= 100, "a number darker than halfway");
+            between = between || grey < 200;
+        }
+    QVERIFY(between);
+    // Wrapped: 12 cells at 5 columns are three lines, one number.
+    const QString wrapped = write("wrapped.txt", "abcdefghijkl\n");
+    QCOMPARE(run({"--line-numbers", "--columns=5", "--", wrapped, m_dir.at("wrapped.png")}).exitCode, 0);
+    const QImage w(m_dir.at("wrapped.png"));
+    auto inkInGutter = [&](int line) {
+        const int lineHeight = w.height() / 3;
+        for (int y = line * lineHeight; y < (line + 1) * lineHeight; ++y)
+            for (int x = 0; x < cellWidth * 2; ++x)
+                if (qGray(w.pixel(x, y)) < 250)
+                    return true;
+        return false;
+    };
+    QVERIFY(inkInGutter(0));
+    QVERIFY(!inkInGutter(1));
+    QVERIFY(!inkInGutter(2));
+    // Tabs: stops every 4 cells, not 8.
+    const QString tabbed = write("tabbed.txt", "\tx\n");
+    QCOMPARE(run({"--tab-width=4", "--", tabbed, m_dir.at("tab4.png")}).exitCode, 0);
+    QCOMPARE(QImage(m_dir.at("tab4.png")), convert("    x\n"));
+    QCOMPARE(convert("\tx\n"), convert("        x\n"));
 }
 
 void TestRasterlineCli::crashersConvert()
