@@ -113,8 +113,8 @@ smalls=("$work/small"/*.txt)
 for row in $(seq 1 10000); do
     src="${smalls[$(( (row - 1) % ${#smalls[@]} ))]}"
     printf '%s\0%s\0' "$src" "$work/serve/$(( row % 1000 )).png" >&"${SERVE[1]}"
-    read -r answer <&"${SERVE[0]}"
-    [ "$answer" = 0 ] || echo "warning: row $row: $answer" >&2
+    IFS=$'\t' read -r status reason pictures <&"${SERVE[0]}"
+    [ "$status" = 0 ] || echo "warning: row $row: $status $reason" >&2
     if [ "$row" = 100 ]; then
         peak100=$(awk '/VmHWM/ { print $2 }' "/proc/$SERVE_PID/status")
     fi

@@ -61,15 +61,20 @@ void ConverterPool::takeAnswers(Converter &converter, const QByteArray &output, 
          end = converter.lines.indexOf('\n')) {
         const QByteArray line = converter.lines.left(end);
         converter.lines.remove(0, end + 1);
+        // status, tab, reason, tab, pictures written
         const qsizetype tab = line.indexOf('\t');
-        bool ok = false;
+        const qsizetype lastTab = line.lastIndexOf('\t');
+        bool ok = false, counted = false;
         const int status = line.left(tab).toInt(&ok);
+        const qint64 pictures = line.mid(lastTab + 1).toLongLong(&counted);
         RunResult result;
         result.started = true;
         // An answer that does not read is the converter's fault.
-        result.exitStatus = ok && tab > 0 ? status : 1;
-        if (result.exitStatus != 0 && ok && tab > 0)
-            result.reason = QString::fromUtf8(line.mid(tab + 1));
+        ok = ok && counted && tab > 0 && lastTab > tab;
+        result.exitStatus = ok ? status : 1;
+        result.pictures = ok ? pictures : 0;
+        if (result.exitStatus != 0 && ok)
+            result.reason = QString::fromUtf8(line.mid(tab + 1, lastTab - tab - 1));
         if (converter.row >= 0)
             ended.append({converter.row, result});
         converter.busy = false;

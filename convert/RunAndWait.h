@@ -57,8 +57,10 @@ struct RunResult {
     int exitStatus = 0;
     // Whether the run was cut short (or never started) by a stop request.
     bool stopped = false;
-    // A converter's own line on why it wrote no PNG, when it told one.
+    // A converter's own line on why it wrote no PNG, when it told one; and
+    // how many pictures it wrote (more than one: pages).
     QString reason;
+    qint64 pictures = 1;
 
     bool succeeded() const { return started && !stopped && exitStatus == 0; }
 };

@@ -11,6 +11,7 @@
 #include "renderer/Wrap.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/OriginRecord.h"
+#include "util/plain/OutputNaming.h"
 #include "util/plain/RegularFile.h"
 #include "util/plain/UniqueFd.h"
 
@@ -284,7 +285,7 @@ std::optional<Failure> drawSheet(const std::string &text, FontSet &fonts, TextSh
     }
     std::vector<std::string> names;
     for (std::uint64_t page = 1; page <= plan.pages; ++page)
-        names.push_back(pageName(outputPath, page, plan.pages));
+        names.push_back(glyphpress::OutputNaming::pageName(outputPath, page, plan.pages));
     if (auto f = pageNamesFree(names, origin))
         return f;
     // Ink of the lines next to a page reaches into it only where it has no

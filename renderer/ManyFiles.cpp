@@ -4,6 +4,7 @@
 #include "renderer/FontSet.h"
 #include "renderer/NameList.h"
 #include "renderer/PngWriter.h"
+#include "renderer/ProgressLine.h"
 #include "util/plain/BatchSchedule.h"
 #include "util/plain/FdIo.h"
 #include "util/plain/OutputNaming.h"
@@ -18,6 +19,7 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <new>
+#include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -57,6 +59,7 @@ struct Outcome {
     std::uint32_t worker;
     std::uint32_t index;
     std::int32_t status;
+    std::uint32_t pictures;  // written: 1, or the pages
     std::uint32_t reasonLength;
 };
 constexpr std::size_t kMostReason = 1024;
@@ -81,9 +84,10 @@ static_assert(sizeof(Outcome) + kMostReason <= PIPE_BUF);
         if (!readExactly(jobs, target.data(), target.size()))
             break;
         std::optional<Failure> failure = notOpened;
+        std::uint64_t pictures = 0;
         if (!failure) {
             try {
-                failure = convertFileWith(fonts, sources[header[0]], target, options);
+                failure = convertFileWith(fonts, sources[header[0]], target, options, &pictures);
             } catch (const std::bad_alloc &) {
                 failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
             } catch (...) {
@@ -92,6 +96,7 @@ static_assert(sizeof(Outcome) + kMostReason <= PIPE_BUF);
         }
         const std::string reason = failure ? failureLine(*failure).substr(0, kMostReason) : std::string();
         const Outcome outcome{self, header[0], failure ? static_cast<std::int32_t>(failure->status) : 0,
+                              static_cast<std::uint32_t>(failure ? 0 : pictures),
                               static_cast<std::uint32_t>(reason.size())};
         std::string told(reinterpret_cast<const char *>(&outcome), sizeof outcome);
         told += reason;
@@ -129,6 +134,8 @@ public:
     {
         for (const std::string &source : m_sources)
             m_schedule.naming().addSource(source);
+        if (run.progress)
+            m_progress.emplace(STDERR_FILENO, sources.size());
     }
 
     int go(int jobs)
@@ -159,15 +166,21 @@ public:
             // take it, it runs now. So none running means none is left.
             if (m_schedule.running() == 0) {
                 const char *none = "no converter was left to take it";
-                for (const std::size_t index : m_schedule.waiting())
+                for (const std::size_t index : m_schedule.waiting()) {
                     tell(static_cast<std::uint32_t>(index), ExitStatus::InternalError, none);
-                for (; m_next < m_sources.size(); ++m_next)
+                    rowDone();
+                }
+                for (; m_next < m_sources.size(); ++m_next) {
                     tell(static_cast<std::uint32_t>(m_next), ExitStatus::InternalError, none);
+                    rowDone();
+                }
                 break;
             }
             awaitOutcome(outcomes[0]);
         }
         ::close(outcomes[0]);
+        if (m_progress)
+            m_progress->finish(m_done);
         for (Worker &w : m_workers) {
             if (w.jobs >= 0)
                 ::close(w.jobs);
@@ -226,6 +239,7 @@ private:
         // picture of its bytes: it is left alone.
         if (OutputNaming::isOwnOutput(source, output)) {
             tell(index, ExitStatus::OutputNotWritable, kOwnOutput);
+            rowDone();
             return;
         }
         m_schedule.add(index, source, output);
@@ -242,8 +256,10 @@ private:
             const BatchSchedule::Start start = m_schedule.next();
             if (start.kind == BatchSchedule::Start::Kind::None)
                 return;
-            if (start.kind == BatchSchedule::Start::Kind::Repeat)
+            if (start.kind == BatchSchedule::Start::Kind::Repeat) {
+                rowDone();
                 continue;  // a file listed again: its PNG is written
+            }
             std::string job(2 * sizeof(std::uint32_t), '\0');
             const std::uint32_t header[2] = {static_cast<std::uint32_t>(start.id),
                                              static_cast<std::uint32_t>(start.target.size())};
@@ -271,7 +287,7 @@ private:
             && outcome.worker < m_workers.size() && outcome.reasonLength <= kMostReason) {
             std::string reason(outcome.reasonLength, '\0');
             if (readExactly(outcomes, reason.data(), reason.size())) {
-                finish(m_workers[outcome.worker], outcome.status, reason);
+                finish(m_workers[outcome.worker], outcome.status, reason, outcome.pictures);
                 return;
             }
         }
@@ -290,12 +306,20 @@ private:
         }
     }
 
-    void finish(Worker &worker, int status, const std::string &reason)
+    void finish(Worker &worker, int status, const std::string &reason, std::uint64_t pictures = 0)
     {
         worker.busy = false;
-        m_schedule.ended(worker.index, status == 0);
+        m_schedule.ended(worker.index, status == 0, pictures);
         if (status != 0)
             tell(worker.index, static_cast<ExitStatus>(status), reason);
+        rowDone();
+    }
+
+    void rowDone()
+    {
+        ++m_done;
+        if (m_progress)
+            m_progress->update(m_done);
     }
 
     // One line on standard error for a file that gave no PNG: the file and
@@ -303,6 +327,8 @@ private:
     void tell(std::uint32_t index, ExitStatus status, const std::string &reason)
     {
         const std::string line = m_sources[index] + ": " + reason + "\n";
+        if (m_progress)
+            m_progress->clear();
         writeAll(STDERR_FILENO, line.data(), line.size());
         m_worst = std::max(m_worst, static_cast<int>(status));
     }
@@ -313,6 +339,8 @@ private:
     std::size_t m_next = 0;
     std::vector<Worker> m_workers;
     int m_worst = 0;
+    std::uint64_t m_done = 0;  // rows ended, whatever their outcome
+    std::optional<ProgressLine> m_progress;
 };
 
 }  // namespace
@@ -335,7 +363,7 @@ int convertMany(const Invocation &run)
     {
         FontSet probe(run.options);
         if (const std::optional<Failure> f = openFontSet(probe, run.options); f && f->status == ExitStatus::BadOption) {
-            std::fprintf(stderr, "rasterline: %s: %s\n", f->subject.c_str(), f->what);
+            std::fprintf(stderr, "rasterline: %s\n", failureLine(*f).c_str());
             return static_cast<int>(f->status);
         }
     }

@@ -69,16 +69,6 @@ std::uint32_t pageHeightOf(std::uint64_t first, std::uint64_t last, double lineH
     return static_cast<std::uint32_t>(topAndBottom + rows);
 }
 
-std::string pageName(const std::string &output, std::uint64_t page, std::uint64_t pages)
-{
-    const NameParts parts = partsOf(output);
-    std::string number = std::to_string(page);
-    const std::size_t width = std::to_string(pages).size();
-    if (number.size() < width)
-        number.insert(0, width - number.size(), '0');
-    return parts.folder + parts.stem + "-" + number + parts.extension;
-}
-
 std::optional<Failure> pageNamesFree(const std::vector<std::string> &names, const std::string &origin)
 {
     for (const std::string &name : names) {

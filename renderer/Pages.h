@@ -28,11 +28,6 @@ PagePlan planPages(std::uint64_t lines, double lineHeight, double topAndBottom, 
 // top or bottom margins stacked in order are that picture's rows exactly.
 std::uint32_t pageHeightOf(std::uint64_t first, std::uint64_t last, double lineHeight, double topAndBottom);
 
-// The name of page (from 1) of pages: "-N" before the output's last
-// extension, N zero-padded to the width of pages ("out.png" gives
-// "out-01.png" ... "out-11.png").
-std::string pageName(const std::string &output, std::uint64_t page, std::uint64_t pages);
-
 // Whether each page name may be written: a file there already is replaced
 // only when its recorded origin is origin (an earlier run's page of the same
 // text); any other file is the user's, and the conversion is refused.

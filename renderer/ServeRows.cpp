@@ -39,9 +39,10 @@ int serveRows(const Invocation &run)
             const std::string target = pending.substr(sourceEnd + 1, targetEnd - sourceEnd - 1);
             pending.erase(0, targetEnd + 1);
             std::optional<Failure> failure = notOpened;
+            std::uint64_t pictures = 0;
             if (!failure) {
                 try {
-                    failure = convertFileWith(fonts, source, target, run.options);
+                    failure = convertFileWith(fonts, source, target, run.options, &pictures);
                 } catch (const std::bad_alloc &) {
                     failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
                 } catch (...) {
@@ -49,7 +50,8 @@ int serveRows(const Invocation &run)
                 }
             }
             const std::string answer = std::to_string(failure ? static_cast<int>(failure->status) : 0) + "\t"
-                                       + (failure ? failureLine(*failure) : std::string()) + "\n";
+                                       + (failure ? failureLine(*failure) : std::string()) + "\t"
+                                       + std::to_string(failure ? 0 : pictures) + "\n";
             if (!writeAll(STDOUT_FILENO, answer.data(), answer.size()))
                 return static_cast<int>(ExitStatus::OutputNotWritable);
             // The stop held off since the commit acts now.

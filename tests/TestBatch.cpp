@@ -97,7 +97,7 @@ QByteArray servingConverter(const QByteArray &before, const QByteArray &drawn = 
     return "#!/bin/bash\nopts=()\nfor a in \"$@\"; do [ \"$a\" = --serve ] || opts+=(\"$a\"); done\n"
            "while IFS= read -r -d '' src && IFS= read -r -d '' dst; do\n:\n"
            + before + "\n\"" RASTERLINE_PATH "\" \"${opts[@]}\" -- \"$src\" \"$dst\" 2>/dev/null; st=$?\n:\n" + drawn
-           + "\nprintf '%d\\t\\n' \"$st\"\n:\n" + after + "\ndone\n";
+           + "\nprintf '%d\\t\\t%d\\n' \"$st\" $((st == 0))\n:\n" + after + "\ndone\n";
 }
 
 QStringList TestBatch::doneAndOthers(const WindowFixture &fx) const

@@ -141,6 +141,7 @@ private slots:
     void pagesStackIntoTheOnePicture();
     void pagesNamedAndReplacedSafely();
     void lineNumbersAndTabWidth();
+    void manyFilesPagesAndProgress();
     void specialInputsAndTargets_data();
     void specialInputsAndTargets();
     void signalLeavesNoTemporaryFile();
@@ -616,25 +617,30 @@ void TestRasterlineCli::manyFilesFromAList()
 void TestRasterlineCli::serveAnswersRowByRow()
 {
     // One converter kept for many rows: each request is answered in order
-    // with the status and the reason a single conversion would end with,
-    // and each PNG is the single conversion's, byte for byte.
+    // with the status and the reason a single conversion would end with and
+    // the pictures written (pages: more than one), and each PNG is the
+    // single conversion's, byte for byte.
     TempTree dir;
     const QString good = dir.file("good.txt", "good\n"), empty = dir.file("empty.txt", "");
     const QString other = dir.file("odd\tname\n.txt", "tab and line break in the name\n");
+    const QString longer = dir.file("long.txt", QByteArray("line\n").repeated(12));
     QProcess p;
-    p.start(RASTERLINE_PATH, {"--grey", "--serve"});
+    p.start(RASTERLINE_PATH, {"--grey", "--page-lines=5", "--serve"});
     QVERIFY(p.waitForStarted());
-    for (const auto &[source, target] :
-         {std::pair{good, dir.at("good.png")}, std::pair{empty, dir.at("empty.png")},
-          std::pair{dir.at("missing.txt"), dir.at("missing.png")}, std::pair{other, dir.at("other.png")}})
+    for (const auto &[source, target] : {std::pair{good, dir.at("good.png")}, std::pair{empty, dir.at("empty.png")},
+                                         std::pair{dir.at("missing.txt"), dir.at("missing.png")},
+                                         std::pair{other, dir.at("other.png")}, std::pair{longer, dir.at("long.png")}})
         p.write((source + '\0' + target + '\0').toUtf8());
     p.closeWriteChannel();
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 0);
-    QCOMPARE(p.readAllStandardOutput(), QByteArray("0\t\n3\tthe text is empty: nothing to draw\n"
-                                                   "2\tcannot open the input file: No such file or directory\n0\t\n"));
+    QCOMPARE(p.readAllStandardOutput(), QByteArray("0\t\t1\n3\tthe text is empty: nothing to draw\t0\n"
+                                                   "2\tcannot open the input file: No such file or directory\t0\n"
+                                                   "0\t\t1\n0\t\t3\n"));
+    QCOMPARE(QDir(dir.path()).entryList({"long*"}),
+             QStringList({"long-1.png", "long-2.png", "long-3.png", "long.txt"}));
     for (const auto &[source, png] : {std::pair{good, QString("good.png")}, std::pair{other, QString("other.png")}}) {
-        QCOMPARE(run({"--grey", source, dir.at("single.png")}).exitCode, status(ExitStatus::Ok));
+        QCOMPARE(run({"--grey", "--page-lines=5", source, dir.at("single.png")}).exitCode, status(ExitStatus::Ok));
         QCOMPARE(readFile(dir.at(png)), readFile(dir.at("single.png")));
     }
     QVERIFY(!QFile::exists(dir.at("empty.png")) && !QFile::exists(dir.at("missing.png")));
@@ -1043,6 +1049,52 @@ void TestRasterlineCli::lineNumbersAndTabWidth()
     QCOMPARE(run({"--tab-width=4", "--", tabbed, m_dir.at("tab4.png")}).exitCode, 0);
     QCOMPARE(QImage(m_dir.at("tab4.png")), convert("    x\n"));
     QCOMPARE(convert("\tx\n"), convert("        x\n"));
+}
+
+void TestRasterlineCli::manyFilesPagesAndProgress()
+{
+    // The naming table through the many-files form: a text of one page keeps
+    // its name; one of several pages gives NAME-N.png; a second text of the
+    // same name gives "NAME (2)-N.png"; a file listed twice gives one set; a
+    // text named like a page ("t-1.txt") takes the next free name after the
+    // pages; the same list gives the same names; a re-run with fewer pages
+    // removes the text's own pages beyond them; the user's own page-named
+    // file is never replaced, and only its text's row fails.
+    TempTree dir;
+    const QString t = dir.file("in/t.txt", QByteArray("a line\n").repeated(25));
+    const QString t2 = dir.file("in/b/t.txt", QByteArray("another line\n").repeated(25));
+    const QString s = dir.file("in/s.txt", "short\n");
+    const QString tPage = dir.file("in/t-1.txt", "named like a page\n");
+    const QString out = dir.folder("out");
+    auto names = [&] {
+        QStringList n = QDir(out).entryList(QDir::Files);
+        n.sort();
+        return n;
+    };
+    const QStringList expected{"s.png",       "t (2)-1.png", "t (2)-2.png", "t (2)-3.png",
+                               "t-1 (2).png", "t-1.png",     "t-2.png",     "t-3.png"};
+    for (const char *jobs : {"--jobs=1", "--jobs=4", "--jobs=2"}) {
+        const Result r = run({"--output-dir=" + out, "--page-lines=10", "--progress", jobs, t, t2, s, tPage, t});
+        QCOMPARE(r.exitCode, 0);
+        QCOMPARE(names(), expected);
+        // Standard error is no terminal: the last count, as a plain line.
+        QVERIFY2(r.err.endsWith(" in all\n") && r.err.contains("5 of 5 files (100%)"), r.err.constData());
+    }
+    QCOMPARE(QImage(out + "/t-1 (2).png").height(), QImage(out + "/s.png").height());
+    // Fewer pages: the text's own pages beyond them go; the other text's stay.
+    QCOMPARE(run({"--output-dir=" + out, "--page-lines=20", t, t2}).exitCode, 0);
+    QCOMPARE(names(), QStringList({"s.png", "t (2)-1.png", "t (2)-2.png", "t-1 (2).png", "t-1.png", "t-2.png"}));
+    // The user's own file under one of t's page names.
+    QFile::remove(out + "/t-2.png");
+    dir.file("out/t-2.png", "mine");
+    const Result mine = run({"--output-dir=" + out, "--page-lines=20", t, s});
+    QCOMPARE(mine.exitCode, status(ExitStatus::OutputNotWritable));
+    QCOMPARE(QString::fromUtf8(mine.err), t + ": " + out
+                                              + "/t-2.png: a file that is no page of this text has a "
+                                                "page's name; it is left alone\n");
+    QCOMPARE(readFile(out + "/t-2.png"), QByteArray("mine"));
+    // Without --progress nothing is said of a run that succeeds.
+    QCOMPARE(run({"--output-dir=" + out, s}).err, QByteArray());
 }
 
 void TestRasterlineCli::crashersConvert()

@@ -15,13 +15,16 @@
 // nothing: it is handed out as a repeat, with that PNG. Rows are read ahead
 // of the slots (slots + 64), so that a slot finds work while others wait.
 //
-// Several pictures for one row (pages): a row learns how many names it needs
-// only once its text is measured, after it started. Its family stays
-// reserved until it ends, because every later row of the same family waits
-// for it; so when it asks for more names (OutputNaming::claim on its next
-// page names) while running, they are claimed in the same order on every
-// run and under any number of slots, and no later row can take one of them.
-// It ends with all of them written, or all released.
+// Several pictures for one row (pages): a row learns how many it makes only
+// once its text is measured, after it started. Its pages are named from its
+// claimed name (OutputNaming::pageName: "name (2).png" gives "name (2)-1.png"
+// ...), and a name that reads as a page ("name-1") is of the family of the
+// name its pages come from, so every later row that could take one of those
+// names waits until the row ends; it then tells how many it wrote (ended),
+// and they are written names for every later row. So the pages have the
+// same names on every run and under any number of slots. A page name that
+// holds a file of the user's is not the scheduler's to settle: the
+// converter refuses that row (Pages.h), as a single conversion would.
 #include "util/plain/CaseFold.h"
 #include "util/plain/OutputNaming.h"
 
@@ -90,17 +93,22 @@ public:
         return {};
     }
 
-    // A started row has ended: its PNG written (its name kept), or not (its
-    // name freed for a later row). Unknown ids are ignored.
-    void ended(std::size_t id, bool written)
+    // A started row has ended: its PNG written (its name kept), or its
+    // pictures pages (OutputNaming::pageName: each page's name is written
+    // too, the first being the row's PNG for a repeat), or nothing written
+    // (its name freed for a later row). Unknown ids are ignored.
+    void ended(std::size_t id, bool written, std::uint64_t pictures = 1)
     {
         const auto it = find(id);
         if (it == m_rows.end() || !it->started)
             return;
-        if (written)
+        if (written) {
+            for (std::uint64_t page = 1; pictures > 1 && page <= pictures; ++page)
+                m_naming.written(OutputNaming::pageName(it->target, page, pictures), it->source);
             m_naming.written(it->target, it->source);
-        else
+        } else {
             m_naming.released(it->target);
+        }
         --m_running;
         m_rows.erase(it);
     }

@@ -29,6 +29,7 @@
 #include "util/plain/OriginRecord.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <dirent.h>
 #include <functional>
@@ -112,8 +113,10 @@ public:
 
     // The names whose claims may depend on each other: the output's folder
     // (resolved) and its name without ".png" and without a trailing " (n)",
-    // case folded, also for the file a link at the output leads to. Two rows
-    // whose families meet may take each other's name.
+    // case folded, also for the file a link at the output leads to; a name
+    // that reads as a page ("name-2") is also of the family of the name its
+    // pages come from. Two rows whose families meet may take each other's
+    // name.
     static std::vector<std::string> familiesOf(const std::string &output, const CaseFold &fold)
     {
         std::vector<std::string> families;
@@ -121,8 +124,9 @@ public:
             std::string base = nameOf(path);
             if (base.size() >= 4 && asciiLower(base.substr(base.size() - 4)) == ".png")
                 base.resize(base.size() - 4);
-            base = withoutNumber(base);
-            families.push_back(folderKey(path) + fold(base));
+            families.push_back(folderKey(path) + fold(withoutNumber(base)));
+            if (const std::string paged = withoutPage(base); paged != base)
+                families.push_back(folderKey(path) + fold(withoutNumber(paged)));
         };
         add(output);
         // A link at the output is written through: the file it leads to counts.
@@ -150,6 +154,24 @@ public:
         if (dot == std::string::npos || dot <= nameStart)
             dot = path.size();
         return path.substr(0, dot) + " (" + std::to_string(n) + ")" + path.substr(dot);
+    }
+
+    // The name of page (from 1) of pages drawn for output: "-N" before its
+    // last extension, N zero-padded to the width of pages ("out.png" gives
+    // "out-01.png" ... "out-11.png"). A row that gives pages writes these
+    // instead of output, which stays its claim.
+    static std::string pageName(const std::string &output, std::uint64_t page, std::uint64_t pages)
+    {
+        const std::size_t slash = output.rfind('/');
+        const std::size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
+        std::size_t dot = output.rfind('.');
+        if (dot == std::string::npos || dot <= nameStart)
+            dot = output.size();
+        std::string number = std::to_string(page);
+        const std::size_t width = std::to_string(pages).size();
+        if (number.size() < width)
+            number.insert(0, width - number.size(), '0');
+        return output.substr(0, dot) + "-" + number + output.substr(dot);
     }
 
     static std::string nameOf(const std::string &path)
@@ -200,6 +222,17 @@ private:
     }
 
     // "name (12)" → "name"; anything else unchanged.
+    // "name" for "name-12"; any other name as it is.
+    static std::string withoutPage(const std::string &base)
+    {
+        std::size_t i = base.size();
+        while (i > 0 && base[i - 1] >= '0' && base[i - 1] <= '9')
+            --i;
+        if (i == base.size() || i < 2 || base[i - 1] != '-')
+            return base;
+        return base.substr(0, i - 1);
+    }
+
     static std::string withoutNumber(const std::string &base)
     {
         if (base.size() < 4 || base.back() != ')')
