@@ -66,9 +66,11 @@ void DesktopLinks::openFile(const QString &path)
     openUrl(path);
 }
 
-void DesktopLinks::showInFolder(const QString &path)
+void DesktopLinks::showInFolder(const QStringList &paths)
 {
-    const QString folder = QFileInfo(path).absolutePath();
+    if (paths.isEmpty())
+        return;
+    const QString folder = QFileInfo(paths.first()).absolutePath();
     if (!sessionBusConnected()) {
         openUrl(folder);
         return;
@@ -76,7 +78,10 @@ void DesktopLinks::showInFolder(const QString &path)
     QDBusMessage call = QDBusMessage::createMethodCall(
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
         QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << QStringList{QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded)} << QString();
+    QStringList uris;
+    for (const QString &path : paths)
+        uris << QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded);
+    call << uris << QString();
     // Answered later: a file manager that is slow to answer holds nothing up.
     auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call, 5000), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, watcher, folder] {

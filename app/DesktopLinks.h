@@ -17,9 +17,10 @@ public:
     // The desktop's default viewer (Qt's desktop services).
     virtual void openFile(const QString &path);
     // org.freedesktop.FileManager1.ShowItems on the session bus, which file
-    // managers implement; the folder itself is opened when no file manager
-    // answers (none there, an error, or no session bus at all).
-    virtual void showInFolder(const QString &path);
+    // managers implement, with every file of paths (a row's pages) selected;
+    // the folder of the first is opened when no file manager answers (none
+    // there, an error, or no session bus at all).
+    virtual void showInFolder(const QStringList &paths);
     // Opens a folder or a file through Qt's desktop services.
     virtual void openUrl(const QString &path);
 };

@@ -3,6 +3,8 @@
 #include "app/PngPreview.h"
 #include "intake/IntakeCommands.h"
 #include "util/AppError.h"
+#include "util/NativePath.h"
+#include "util/plain/OutputNaming.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -34,10 +36,32 @@ constexpr int kPreviewRole = Qt::UserRole + 4;
 constexpr int kTakenRole = Qt::UserRole + 5;
 // The PNG a row gave that has since been removed or replaced.
 constexpr int kGoneRole = Qt::UserRole + 6;
+// A row that gave pages: how many, and the name they are named from (the
+// result is the first page).
+constexpr int kPagesRole = Qt::UserRole + 7;
+constexpr int kPagesBaseRole = Qt::UserRole + 8;
 // Every role a mark keeps: they travel with the row's file.
-constexpr int kMarkRoles[] = {Qt::DecorationRole, Qt::ToolTipRole, kFailureRole,
-                              kResultRole,        kStampRole,      kPreviewRole,
-                              kTakenRole,         kGoneRole,       Qt::AccessibleDescriptionRole};
+constexpr int kMarkRoles[] = {Qt::DecorationRole,
+                              Qt::ToolTipRole,
+                              kFailureRole,
+                              kResultRole,
+                              kStampRole,
+                              kPreviewRole,
+                              kTakenRole,
+                              kGoneRole,
+                              kPagesRole,
+                              kPagesBaseRole,
+                              Qt::AccessibleDescriptionRole};
+// Taller than this, a picture is more than some viewers open (ImageMagick's
+// standard limit).
+constexpr int kTallestViewable = 16000;
+
+// Page (from 1) of pages named from base.
+QString pageOf(const QString &base, qint64 page, qint64 pages)
+{
+    return decodePath(QByteArray::fromStdString(
+        OutputNaming::pageName(encodePath(base).toStdString(), std::uint64_t(page), std::uint64_t(pages))));
+}
 // How wide a preview is at most.
 constexpr int kPreviewWidth = 320;
 // Screen rows above and below which a move scrolls the list by one row.
@@ -122,14 +146,18 @@ void FileList::markFailure(int position, const QString &source, const QString &r
     item->setData(0, kFailureRole, reason);
 }
 
-void FileList::markResult(int position, const QString &source, const QString &png)
+void FileList::markResult(int position, const QString &source, const QString &named, qint64 pages)
 {
     QTreeWidgetItem *item = itemOfSource(position, source);
-    if (!item || png.isEmpty())
+    if (!item || named.isEmpty())
         return;
+    const QString png = pages > 1 ? pageOf(named, 1, pages) : named;
+    const QString count = pages > 1 ? QStringLiteral(" (%1 pages)").arg(pages) : QString();
     item->setIcon(0, markIcon(QStyle::SP_DialogApplyButton));
-    item->setToolTip(0, png);
-    item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("PNG: ") + png);
+    item->setToolTip(0, png + count);
+    item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("PNG: ") + png + count);
+    item->setData(0, kPagesRole, pages > 1 ? QVariant(pages) : QVariant());
+    item->setData(0, kPagesBaseRole, pages > 1 ? QVariant(named) : QVariant());
     item->setData(0, kResultRole, png);
     item->setData(0, kGoneRole, QVariant());
     // What the PNG is now, so that one removed or replaced later shows so.
@@ -198,7 +226,7 @@ bool FileList::resultStillThere(QTreeWidgetItem *item)
     item->setIcon(0, QIcon());
     item->setToolTip(0, png + QStringLiteral("\nno longer there"));
     item->setData(0, Qt::AccessibleDescriptionRole, QStringLiteral("PNG no longer there: ") + png);
-    for (int role : {kResultRole, kStampRole, kPreviewRole})
+    for (int role : {kResultRole, kStampRole, kPreviewRole, kPagesRole, kPagesBaseRole})
         item->setData(0, role, QVariant());
     item->setData(0, kGoneRole, png);
     return false;
@@ -214,6 +242,22 @@ QString FileList::resultOf(int position)
 {
     QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
     return item && resultStillThere(item) ? item->data(0, kResultRole).toString() : QString();
+}
+
+QStringList FileList::resultsOf(int position)
+{
+    const QString png = resultOf(position);
+    if (png.isEmpty())
+        return {};
+    const QTreeWidgetItem *item = m_view->topLevelItem(position - 1);
+    const qint64 pages = item->data(0, kPagesRole).toLongLong();
+    if (pages < 2)
+        return {png};
+    const QString base = item->data(0, kPagesBaseRole).toString();
+    QStringList all;
+    for (qint64 page = 1; page <= pages; ++page)
+        all << pageOf(base, page, pages);
+    return all;
 }
 
 QString FileList::goneOf(int position) const
@@ -233,22 +277,29 @@ QString FileList::resultToolTip(int position)
     const QString made = item->data(0, kPreviewRole).toString();
     if (!made.isEmpty())
         return made;
+    const qint64 pages = item->data(0, kPagesRole).toLongLong();
     if (!m_previewsPending.contains(png)) {
         // Made on a worker thread: a PNG of gigabytes, or one on a slow
         // disk, never holds up the window.
         m_previewsPending.insert(png);
         const FileStamp stamp = stamped.value<FileStamp>();
         QPointer<FileList> self(this);
-        QThreadPool::globalInstance()->start([self, png, stamp] {
+        QThreadPool::globalInstance()->start([self, png, stamp, pages] {
             const PngPreview preview = readPngPreview(png, stamp, kPreviewWidth);
             QString tip = QStringLiteral("<p style='white-space:pre'>%1</p>").arg(png.toHtmlEscaped());
             if (!preview.there) {
                 tip += QStringLiteral("<p>no longer there</p>");
             } else {
+                if (pages > 1)
+                    tip += QStringLiteral("<p>%1 pages; the first:</p>").arg(pages);
                 tip += QStringLiteral("<p>%1 \u00d7 %2 pixels, %3 bytes</p>")
                            .arg(preview.width)
                            .arg(preview.height)
                            .arg(QLocale().toString(preview.bytes));
+                if (pages < 2 && preview.height > kTallestViewable)
+                    tip += QStringLiteral("<p>Taller than %1 pixels: some viewers cannot open it. Preferences can "
+                                          "cut it into pages.</p>")
+                               .arg(QLocale().toString(kTallestViewable));
                 if (!preview.image.isNull()) {
                     QByteArray encoded;
                     QBuffer buffer(&encoded);

@@ -41,7 +41,10 @@ public:
     void markFailure(int position, const QString &source, const QString &reason) override;
     // A row that gave its PNG shows a mark; its tool tip then shows the
     // PNG's path, size and a preview of its top (resultToolTip).
-    void markResult(int position, const QString &source, const QString &png) override;
+    void markResult(int position, const QString &source, const QString &png, qint64 pages) override;
+    // The PNGs a row gave: its one PNG, or its pages; empty when it gave
+    // none, or they are no longer there.
+    QStringList resultsOf(int position);
     void clearMarks() override;
     int takeNextRow() override;
     int rowsNotTaken() const override;

@@ -351,13 +351,16 @@ void Form1::ListView1_ContextMenu(int position, QPoint globalPosition)
         menu->addSeparator();
     }
     // Only a PNG still there is offered: one removed since shows so instead.
-    const QString png = m_files->resultOf(position);
-    if (!png.isEmpty()) {
+    // A row that gave pages opens its first, and shows them all.
+    const QStringList pngs = m_files->resultsOf(position);
+    if (!pngs.isEmpty()) {
+        const QString png = pngs.first();
         QAction *open = menu->addAction(QStringLiteral("Open PNG"), this, [this, png] { m_links->openFile(png); });
         open->setToolTip(QStringLiteral("Open %1 in the desktop's image viewer").arg(png));
         QAction *show =
-            menu->addAction(QStringLiteral("Show in Folder"), this, [this, png] { m_links->showInFolder(png); });
-        show->setToolTip(QStringLiteral("Show %1 in the file manager").arg(png));
+            menu->addAction(QStringLiteral("Show in Folder"), this, [this, pngs] { m_links->showInFolder(pngs); });
+        show->setToolTip(pngs.size() > 1 ? QStringLiteral("Show its %1 pages in the file manager").arg(pngs.size())
+                                         : QStringLiteral("Show %1 in the file manager").arg(png));
         menu->addSeparator();
     }
     // Removes the row as the Delete key does: the row is the selected one,

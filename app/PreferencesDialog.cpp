@@ -184,6 +184,33 @@ void PreferencesDialog::buildControls()
     m_grey->setAccessibleName(QStringLiteral("Greyscale PNG"));
     form->addRow(QString(), m_grey);
 
+    m_pages = new QCheckBox(QStringLiteral("&Pages of at most"), this);
+    m_pages->setObjectName(QStringLiteral("pagesBox"));
+    m_pages->setAccessibleName(QStringLiteral("Pages of at most N lines"));
+    m_pageLines = new QSpinBox(this);
+    m_pageLines->setObjectName(QStringLiteral("pageLinesBox"));
+    m_pageLines->setAccessibleName(QStringLiteral("Lines a page"));
+    m_pageLines->setRange(1, ConverterLook::kMostPageLines);
+    m_pageLines->setValue(100);
+    m_pageLines->setSuffix(QStringLiteral(" lines"));
+    auto *pages = new QHBoxLayout;
+    pages->addWidget(m_pages);
+    pages->addWidget(m_pageLines);
+    pages->addStretch(1);
+    form->addRow(QString(), pages);
+
+    m_lineNumbers = new QCheckBox(QStringLiteral("Line &numbers"), this);
+    m_lineNumbers->setObjectName(QStringLiteral("lineNumbersBox"));
+    m_lineNumbers->setAccessibleName(QStringLiteral("Line numbers"));
+    form->addRow(QString(), m_lineNumbers);
+
+    m_tabWidth = new QSpinBox(this);
+    m_tabWidth->setObjectName(QStringLiteral("tabWidthBox"));
+    m_tabWidth->setAccessibleName(QStringLiteral("Tab width in columns"));
+    m_tabWidth->setRange(1, ConverterLook::kMostTabWidth);
+    m_tabWidth->setSuffix(QStringLiteral(" columns"));
+    form->addRow(QStringLiteral("T&ab width:"), m_tabWidth);
+
     m_preview = new QLabel(this);
     m_preview->setObjectName(QStringLiteral("previewLabel"));
     m_preview->setAccessibleName(QStringLiteral("Preview"));
@@ -219,6 +246,10 @@ void PreferencesDialog::buildControls()
     connect(m_columns, &QSpinBox::valueChanged, this, &PreferencesDialog::lookChanged);
     connect(m_wrapMode, &QComboBox::currentIndexChanged, this, &PreferencesDialog::lookChanged);
     connect(m_grey, &QCheckBox::toggled, this, &PreferencesDialog::lookChanged);
+    connect(m_pages, &QCheckBox::toggled, this, &PreferencesDialog::lookChanged);
+    connect(m_pageLines, &QSpinBox::valueChanged, this, &PreferencesDialog::lookChanged);
+    connect(m_lineNumbers, &QCheckBox::toggled, this, &PreferencesDialog::lookChanged);
+    connect(m_tabWidth, &QSpinBox::valueChanged, this, &PreferencesDialog::lookChanged);
     connect(m_foregroundButton, &QPushButton::clicked, this,
             [this] { chooseColour(m_foreground, QStringLiteral("Text Colour")); });
     connect(m_backgroundButton, &QPushButton::clicked, this,
@@ -236,6 +267,9 @@ ConverterLook PreferencesDialog::look() const
     look.columns = m_wrap->isChecked() ? m_columns->value() : 0;
     look.wrapWords = m_wrapMode->currentData().toString() == QLatin1String("word");
     look.grey = m_grey->isChecked() && look.greyPossible();
+    look.pageLines = m_pages->isChecked() ? m_pageLines->value() : 0;
+    look.lineNumbers = m_lineNumbers->isChecked();
+    look.tabWidth = m_tabWidth->value();
     return look;
 }
 
@@ -260,6 +294,11 @@ void PreferencesDialog::setLook(const ConverterLook &look)
         m_columns->setValue(look.columns);
     m_wrapMode->setCurrentIndex(look.wrapWords ? 0 : 1);
     m_grey->setChecked(look.grey);
+    m_pages->setChecked(look.pageLines > 0);
+    if (look.pageLines > 0)
+        m_pageLines->setValue(look.pageLines);
+    m_lineNumbers->setChecked(look.lineNumbers);
+    m_tabWidth->setValue(look.tabWidth);
     m_settingLook = false;
     lookChanged();
 }
@@ -312,6 +351,7 @@ void PreferencesDialog::lookChanged()
     m_backgroundButton->setEnabled(!m_transparent->isChecked());
     m_columns->setEnabled(m_wrap->isChecked());
     m_wrapMode->setEnabled(m_wrap->isChecked());
+    m_pageLines->setEnabled(m_pages->isChecked());
     ConverterLook candidate = look();
     candidate.grey = false;
     m_grey->setEnabled(candidate.greyPossible());
@@ -333,7 +373,10 @@ void PreferencesDialog::startPreview()
     // As a batch's converters: it ends when this program does, however it
     // ends (RASTERLINE_PARENT_PID), and a signal that ends this program ends
     // it first.
-    m_drawing = std::make_unique<ConverterPool>(RunRequest{program, converterOptions(look())}, 1);
+    // The preview is one picture, whatever the pages.
+    ConverterLook previewed = look();
+    previewed.pageLines = 0;
+    m_drawing = std::make_unique<ConverterPool>(RunRequest{program, converterOptions(previewed)}, 1);
     const RunResult started = m_drawing->start(0, previewTextFile(), previewPng());
     if (!started.started) {
         m_drawing.reset();

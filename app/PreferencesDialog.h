@@ -25,7 +25,7 @@ class Prompts;
 class SettingsStore;
 
 // "Glyphpress Preferences": the look of the PNGs (face, size, colours,
-// margin, wrapping, greyscale), kept in the settings (ConverterLook), with a
+// margin, wrapping, greyscale, pages, line numbers, tab width), kept in the settings (ConverterLook), with a
 // live preview drawn by the converter itself, started as the batch starts
 // its converters (ConverterPool) and never waited for: a change while one
 // is drawing ends that one, and a converter that hangs holds up nothing.
@@ -80,6 +80,10 @@ private:
     QSpinBox *m_columns = nullptr;
     QComboBox *m_wrapMode = nullptr;
     QCheckBox *m_grey = nullptr;
+    QCheckBox *m_pages = nullptr;
+    QSpinBox *m_pageLines = nullptr;
+    QCheckBox *m_lineNumbers = nullptr;
+    QSpinBox *m_tabWidth = nullptr;
     QLabel *m_preview = nullptr;
 
     QTimer m_previewDelay;

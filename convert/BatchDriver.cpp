@@ -105,6 +105,9 @@ struct BatchDriver::Batch {
     BatchSchedule schedule;
     std::map<int, Row> unfinished;  // by serial
     QByteArrayList environment;     // for each converter: its share of the threads
+    // Rows that gave pages: by their first page, the name they come from and
+    // how many.
+    std::map<std::string, std::pair<std::string, qint64>> pagesFrom;
     // The converters, kept for the whole batch; made once the look is known.
     std::unique_ptr<ConverterPool> pool;
     QStringList options;  // the converter's, before each row's paths
@@ -368,7 +371,14 @@ void BatchDriver::startReady(Batch &batch)
         if (start.kind == BatchSchedule::Start::Kind::Repeat) {
             batch.unfinished.erase(serial);
             countFinished(batch, serial, false);
-            m_context.files.markResult(row.position, row.source, decodePath(QByteArray::fromStdString(start.target)));
+            const auto pages = batch.pagesFrom.find(start.target);
+            if (pages == batch.pagesFrom.end())
+                m_context.files.markResult(row.position, row.source,
+                                           decodePath(QByteArray::fromStdString(start.target)), 1);
+            else
+                m_context.files.markResult(row.position, row.source,
+                                           decodePath(QByteArray::fromStdString(pages->second.first)),
+                                           pages->second.second);
             continue;
         }
         const QString target = decodePath(QByteArray::fromStdString(start.target));
@@ -396,10 +406,14 @@ void BatchDriver::finishRow(Batch &batch, int serial, const RunResult &run)
     const Row row = it->second;
     batch.unfinished.erase(it);
     const std::string target = batch.schedule.targetOf(std::size_t(serial));
-    batch.schedule.ended(std::size_t(serial), run.succeeded());
+    const qint64 pages = std::max<qint64>(run.pictures, 1);
+    batch.schedule.ended(std::size_t(serial), run.succeeded(), std::uint64_t(pages));
     if (run.succeeded()) {
         countFinished(batch, serial, false);
-        m_context.files.markResult(row.position, row.source, decodePath(QByteArray::fromStdString(target)));
+        // A file listed again is told its pages by their first.
+        if (pages > 1)
+            batch.pagesFrom[OutputNaming::pageName(target, 1, std::uint64_t(pages))] = {target, pages};
+        m_context.files.markResult(row.position, row.source, decodePath(QByteArray::fromStdString(target)), pages);
     } else if (!run.stopped) {  // one ended by the stop is neither done nor failed
         countFinished(batch, serial, true);
         m_context.files.markFailure(row.position, row.source, failureReason(run));

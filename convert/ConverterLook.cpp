@@ -96,11 +96,25 @@ LookReading readConverterLook(const SettingsStore &settings)
         else
             bad(SettingKey::Wrap);
     }
-    if (const QString grey = value(SettingKey::Grey); !grey.isEmpty()) {
-        if (grey.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
-            look.grey = true;
-        else if (grey.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0)
-            bad(SettingKey::Grey);
+    auto flag = [&](SettingKey key, bool &target) {
+        const QString text = value(key);
+        if (text.isEmpty())
+            return;
+        if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0)
+            target = true;
+        else if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0)
+            bad(key);
+    };
+    flag(SettingKey::Grey, look.grey);
+    wholeNumber(SettingKey::PageLines, ConverterLook::kMostPageLines, look.pageLines);
+    flag(SettingKey::LineNumbers, look.lineNumbers);
+    if (const QString tab = value(SettingKey::TabWidth); !tab.isEmpty()) {
+        bool ok = false;
+        const int cells = tab.toInt(&ok);
+        if (ok && cells >= 1 && cells <= ConverterLook::kMostTabWidth)
+            look.tabWidth = cells;
+        else
+            bad(SettingKey::TabWidth);
     }
     return reading;
 }
@@ -122,6 +136,9 @@ void writeConverterLook(SettingsStore &settings, const ConverterLook &look)
     store(SettingKey::Columns, look.columns == 0 ? QString() : QString::number(look.columns));
     store(SettingKey::Wrap, look.columns == 0 || look.wrapWords ? QString() : QStringLiteral("char"));
     store(SettingKey::Grey, look.grey ? booleanText(true) : QString());
+    store(SettingKey::PageLines, look.pageLines == 0 ? QString() : QString::number(look.pageLines));
+    store(SettingKey::LineNumbers, look.lineNumbers ? booleanText(true) : QString());
+    store(SettingKey::TabWidth, look.tabWidth == standard.tabWidth ? QString() : QString::number(look.tabWidth));
 }
 
 QStringList converterOptions(const ConverterLook &look)
@@ -148,6 +165,12 @@ QStringList converterOptions(const ConverterLook &look)
                 << (look.wrapWords ? QStringLiteral("--wrap=word") : QStringLiteral("--wrap=char"));
     if (look.grey && look.greyPossible())
         options << QStringLiteral("--grey");
+    if (look.tabWidth != standard.tabWidth)
+        options << QStringLiteral("--tab-width=") + QString::number(look.tabWidth);
+    if (look.lineNumbers)
+        options << QStringLiteral("--line-numbers");
+    if (look.pageLines > 0)
+        options << QStringLiteral("--page-lines=") + QString::number(look.pageLines);
     return options;
 }
 

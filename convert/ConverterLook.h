@@ -10,7 +10,8 @@ class SettingsStore;
 // The look of the PNGs a batch makes, as the preferences keep it: each part
 // either the standard (what the converter draws with no options: its own
 // fixed-pitch face at 10 points, black on opaque white, its own margin, no
-// wrapping, RGBA) or a choice, in the converter's option syntax.
+// wrapping, RGBA, one picture, no line numbers, tabs of 8) or a choice, in
+// the converter's option syntax.
 struct ConverterLook {
     static constexpr double kStandardSize = 10.0;
     // The sizes the converter draws at its 96 dpi: from one pixel (0.75
@@ -19,6 +20,9 @@ struct ConverterLook {
     static constexpr double kMostSize = 1000.0;
     static constexpr int kMostFaceLength = 255;
     static constexpr int kStandardMargin = -1;  // the converter's own room
+    static constexpr int kStandardTabWidth = 8;
+    static constexpr int kMostTabWidth = 16;
+    static constexpr int kMostPageLines = 1000000;
 
     QString face;  // a family; empty: the standard face
     double size = kStandardSize;
@@ -28,6 +32,9 @@ struct ConverterLook {
     int columns = 0;                                 // 0: no wrapping
     bool wrapWords = true;                           // else at any character
     bool grey = false;
+    int pageLines = 0;  // pictures of at most this many lines; 0: one picture
+    bool lineNumbers = false;
+    int tabWidth = kStandardTabWidth;
 
     bool transparent() const { return background == QLatin1String("transparent"); }
     // Whether --grey can be had: both colours grey (or a transparent

@@ -141,13 +141,26 @@ void TestPreferences::lookSurvivesTheSettings()
     look.columns = 72;
     look.wrapWords = false;
     look.grey = true;
+    look.pageLines = 100;
+    look.lineNumbers = true;
+    look.tabWidth = 4;
     SettingsStore settings;
     writeConverterLook(settings, look);
     QCOMPARE(readConverterLook(settings).look, look);
+    QCOMPARE(converterOptions(look).mid(converterOptions(look).size() - 3),
+             QStringList({"--tab-width=4", "--line-numbers", "--page-lines=100"}));
     writeConverterLook(settings, ConverterLook());
     for (SettingKey key : {SettingKey::Face, SettingKey::Size, SettingKey::Foreground, SettingKey::Background,
-                           SettingKey::Margin, SettingKey::Columns, SettingKey::Wrap, SettingKey::Grey})
+                           SettingKey::Margin, SettingKey::Columns, SettingKey::Wrap, SettingKey::Grey,
+                           SettingKey::PageLines, SettingKey::LineNumbers, SettingKey::TabWidth})
         QCOMPARE(settings.read(key), QString());
+    // Values out of their ranges are bad keys, their standard kept.
+    settings.write(SettingKey::PageLines, "-5");
+    settings.write(SettingKey::TabWidth, "17");
+    settings.write(SettingKey::LineNumbers, "maybe");
+    const LookReading bad = readConverterLook(settings);
+    QCOMPARE(bad.badKeys, QStringList({"PageLines", "LineNumbers", "TabWidth"}));
+    QCOMPARE(bad.look, ConverterLook());
 }
 
 void TestPreferences::dialogControlsWriteTheKeys()
@@ -163,7 +176,15 @@ void TestPreferences::dialogControlsWriteTheKeys()
     auto *wrapMode = dialog.findChild<QComboBox *>("wrapModeBox");
     auto *grey = dialog.findChild<QCheckBox *>("greyBox");
     auto *face = dialog.findChild<QComboBox *>("faceBox");
-    QVERIFY(size && transparent && margin && wrap && columns && wrapMode && grey && face);
+    auto *pages = dialog.findChild<QCheckBox *>("pagesBox");
+    auto *pageLines = dialog.findChild<QSpinBox *>("pageLinesBox");
+    auto *lineNumbers = dialog.findChild<QCheckBox *>("lineNumbersBox");
+    auto *tabWidth = dialog.findChild<QSpinBox *>("tabWidthBox");
+    QVERIFY(size && transparent && margin && wrap && columns && wrapMode && grey && face && pages && pageLines
+            && lineNumbers && tabWidth);
+    // Off by default: one picture, no numbers, tabs of 8.
+    QVERIFY(!pages->isChecked() && !pageLines->isEnabled() && !lineNumbers->isChecked());
+    QCOMPARE(tabWidth->value(), 8);
     // Every control that takes the focus is heard by a name, buttons and
     // check boxes among them; the colour buttons also say their colour.
     for (QWidget *w : dialog.findChildren<QWidget *>())
@@ -192,6 +213,11 @@ void TestPreferences::dialogControlsWriteTheKeys()
     const int fixedFace = face->findData("DejaVu Sans Mono");
     QVERIFY(fixedFace > 0);
     face->setCurrentIndex(fixedFace);
+    pages->setChecked(true);
+    QVERIFY(pageLines->isEnabled());
+    pageLines->setValue(100);
+    lineNumbers->setChecked(true);
+    tabWidth->setValue(4);
     dialog.accept();
     const QList<std::pair<SettingKey, QString>> expected{{SettingKey::Face, "DejaVu Sans Mono"},
                                                          {SettingKey::Size, "14"},
@@ -200,7 +226,10 @@ void TestPreferences::dialogControlsWriteTheKeys()
                                                          {SettingKey::Margin, "6"},
                                                          {SettingKey::Columns, "60"},
                                                          {SettingKey::Wrap, "char"},
-                                                         {SettingKey::Grey, QString()}};
+                                                         {SettingKey::Grey, QString()},
+                                                         {SettingKey::PageLines, "100"},
+                                                         {SettingKey::LineNumbers, "True"},
+                                                         {SettingKey::TabWidth, "4"}};
     for (const auto &[key, value] : expected)
         QCOMPARE(settings.read(key), value);
 

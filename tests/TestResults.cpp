@@ -35,12 +35,13 @@ class RecordingLinks : public DesktopLinks {
 public:
     using DesktopLinks::DesktopLinks;
     void openFile(const QString &path) override { opened << "file:" + path; }
-    void showInFolder(const QString &path) override
+    void showInFolder(const QStringList &paths) override
     {
         if (callThrough)
-            DesktopLinks::showInFolder(path);
+            DesktopLinks::showInFolder(paths);
         else
-            opened << "show:" + path;
+            for (const QString &path : paths)
+                opened << "show:" + path;
     }
     void openUrl(const QString &path) override { opened << "url:" + path; }
     QStringList opened;
@@ -127,6 +128,8 @@ private slots:
     void init();
     void marksAndToolTipsAfterABatch();
     void rowMenuPerRowState();
+    void pagesFromTheWindow_data();
+    void pagesFromTheWindow();
     void showInFolderOverTheBus();
     void launcherEntryFollowsABatch();
     void notificationForALongBatchAway_data();
@@ -326,6 +329,83 @@ void TestResults::rowMenuPerRowState()
     QCOMPARE(f.fileList().rowText(1), m_work->at("in/good.txt"));
 }
 
+void TestResults::pagesFromTheWindow_data()
+{
+    QTest::addColumn<QString>("converters");
+    QTest::newRow("one at a time") << "1";
+    QTest::newRow("four at once") << "4";
+}
+
+void TestResults::pagesFromTheWindow()
+{
+    // "Pages of at most 10 lines": a long text gives pages, named from the
+    // name it claims ("long (2)-1.png" for a second text of the same name),
+    // a short one its one PNG; a file listed twice gives one set; a text
+    // named like a page takes the next name after the pages. The same names
+    // under any number of converters and on a second run; each paged row
+    // shows its mark, its first page and how many, opens its first page
+    // and shows them all; a single picture taller than 16,000 pixels says
+    // that some viewers cannot open it.
+    QFETCH(QString, converters);
+    SettingsSandbox::store(SettingKey::Converters, converters);
+    SettingsSandbox::store(SettingKey::PageLines, "10");
+    WindowFixture fx;
+    const QByteArray longText = QByteArray("a line of the long text\n").repeated(25);
+    for (int run = 1; run <= 2; ++run) {
+        runBatch(fx, {{"long.txt", longText},
+                      {"b/long.txt", QByteArray("another\n").repeated(12)},
+                      {"short.txt", "short\n"},
+                      {"long-1.txt", "named like a page\n"},
+                      {"long.txt", longText}});
+        QCOMPARE(fx.prompts.messages().last().text, QStringLiteral("Done."));
+        QStringList names = QDir(m_work->at("out")).entryList(QDir::Files);
+        names.sort();
+        QCOMPARE(names, QStringList({"long (2)-1.png", "long (2)-2.png", "long-1 (2).png", "long-1.png", "long-2.png",
+                                     "long-3.png", "short.png"}));
+    }
+    FileList &list = fx.form->fileList();
+    const QString out = m_work->at("out");
+    QCOMPARE(list.resultsOf(1), QStringList({out + "/long-1.png", out + "/long-2.png", out + "/long-3.png"}));
+    QCOMPARE(list.resultsOf(5), list.resultsOf(1));
+    QCOMPARE(list.resultsOf(2), QStringList({out + "/long (2)-1.png", out + "/long (2)-2.png"}));
+    QCOMPARE(list.resultsOf(3), QStringList{out + "/short.png"});
+    QCOMPARE(list.resultsOf(4), QStringList{out + "/long-1 (2).png"});
+    QTreeWidget *view = ui(*fx.form).ListView1;
+    QVERIFY(!view->topLevelItem(0)->icon(0).isNull());
+    QCOMPARE(accessibleDescriptionOf(view, 1), "PNG: " + out + "/long-1.png (3 pages)");
+    QSignalSpy made(&list, &FileList::previewMade);
+    list.resultToolTip(1);
+    QVERIFY(made.wait(20000));
+    QVERIFY2(list.resultToolTip(1).contains("3 pages; the first:"), qPrintable(list.resultToolTip(1)));
+    QVERIFY(!previewIn(list.resultToolTip(1)).isNull());
+
+    RecordingLinks links;
+    fx.form->setDesktopLinks(&links);
+    view->setCurrentItem(view->topLevelItem(0));
+    view->setFocus();
+    QTest::keyClick(view, Qt::Key_F10, Qt::ShiftModifier);
+    QMenu *menu = view->findChild<QMenu *>("RowMenu");
+    QVERIFY(menu);
+    for (QAction *a : menu->actions())
+        if (a->text() == "Open PNG" || a->text() == "Show in Folder")
+            a->trigger();
+    menu->close();
+    QCOMPARE(links.opened, QStringList({"file:" + out + "/long-1.png", "show:" + out + "/long-1.png",
+                                        "show:" + out + "/long-2.png", "show:" + out + "/long-3.png"}));
+
+    // Pages off: 2,000 lines make one picture of more than 16,000 pixels.
+    SettingsSandbox::store(SettingKey::PageLines, QString());
+    WindowFixture unpaged;
+    runBatch(unpaged, {{"tall.txt", QByteArray("tall\n").repeated(2000)}});
+    QVERIFY(QImageReader(out + "/tall.png").size().height() > 16000);
+    FileList &tall = unpaged.form->fileList();
+    QSignalSpy tallMade(&tall, &FileList::previewMade);
+    tall.resultToolTip(1);
+    QVERIFY(tallMade.wait(20000));
+    QVERIFY2(tall.resultToolTip(1).contains("some viewers cannot open it. Preferences can cut it into pages."),
+             qPrintable(tall.resultToolTip(1)));
+}
+
 void TestResults::showInFolderOverTheBus()
 {
     QDBusConnection bus = standInBus();
@@ -333,14 +413,14 @@ void TestResults::showInFolderOverTheBus()
     links.callThrough = true;
     const QString png = m_work->file("out/a b.png", "png");
     // No file manager on the bus: the folder itself is opened.
-    links.showInFolder(png);
+    links.showInFolder({png});
     QTRY_COMPARE(links.opened, QStringList{"url:" + m_work->at("out")});
 
     FileManagerStandIn fileManager;
     QVERIFY(bus.registerObject("/org/freedesktop/FileManager1", &fileManager, QDBusConnection::ExportAllSlots));
     QVERIFY(bus.registerService("org.freedesktop.FileManager1"));
     links.opened.clear();
-    links.showInFolder(png);
+    links.showInFolder({png});
     QTRY_COMPARE(fileManager.shown, QStringList{QUrl::fromLocalFile(png).toString(QUrl::FullyEncoded)});
     QCOMPARE(links.opened, QStringList());
     bus.unregisterService("org.freedesktop.FileManager1");

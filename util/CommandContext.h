@@ -28,8 +28,9 @@ public:
     // one that gave no PNG, telling why.
     virtual void markFailure(int position, const QString &source, const QString &reason) = 0;
     // Marks the row of source (at position, or where it has moved since) as
-    // one that gave its PNG, at png.
-    virtual void markResult(int position, const QString &source, const QString &png) = 0;
+    // one that gave its PNG, at png; or, when pages is more than one, its
+    // pages, named from png (OutputNaming::pageName).
+    virtual void markResult(int position, const QString &source, const QString &png, qint64 pages) = 0;
     // Removes every mark, of failures and of results, and every row's
     // taking (takeNextRow).
     virtual void clearMarks() = 0;

@@ -53,6 +53,9 @@ constexpr SettingDefinition kSettings[] = {
     {SettingKey::Columns, "Columns", &empty},
     {SettingKey::Wrap, "Wrap", &empty},
     {SettingKey::Grey, "Grey", &empty},
+    {SettingKey::PageLines, "PageLines", &empty},
+    {SettingKey::LineNumbers, "LineNumbers", &empty},
+    {SettingKey::TabWidth, "TabWidth", &empty},
 };
 
 // Every key has its row, in the order of the keys: a key added without one

@@ -20,15 +20,18 @@ enum class SettingKey {
     Converters,     // how many converters a batch runs at once; empty or 0: one per processor
     // The look of the PNGs, in the converter's own option syntax; empty: the
     // standard look (ConverterLook).
-    Face,        // a family ("DejaVu Sans Mono")
-    Size,        // points ("12")
-    Foreground,  // "#rrggbb"
-    Background,  // "#rrggbb" or "transparent"
-    Margin,      // pixels on every side ("4")
-    Columns,     // lines longer than this many cells are wrapped ("80"); 0: none
-    Wrap,        // "word" or "char"
-    Grey,        // "True": an 8-bit greyscale PNG
-    Count        // not a key: how many there are
+    Face,         // a family ("DejaVu Sans Mono")
+    Size,         // points ("12")
+    Foreground,   // "#rrggbb"
+    Background,   // "#rrggbb" or "transparent"
+    Margin,       // pixels on every side ("4")
+    Columns,      // lines longer than this many cells are wrapped ("80"); 0: none
+    Wrap,         // "word" or "char"
+    Grey,         // "True": an 8-bit greyscale PNG
+    PageLines,    // pictures of at most this many lines ("100"); empty or 0: one picture
+    LineNumbers,  // "True": each line numbered
+    TabWidth,     // cells between tab stops ("4"); empty: 8
+    Count         // not a key: how many there are
 };
 
 // One row of the settings table: the key's name in the store and the value a

@@ -31,7 +31,7 @@ struct FakeContext : glyphpress::FileRows, glyphpress::SaveOptions, glyphpress::
     void appendRow(const QString &path) override { rows << path; }
     void appendRows(const QStringList &paths) override { rows << paths; }
     void markFailure(int position, const QString &, const QString &reason) override { marks[position] = reason; }
-    void markResult(int position, const QString &, const QString &png) override { results[position] = png; }
+    void markResult(int position, const QString &, const QString &png, qint64) override { results[position] = png; }
     void clearMarks() override
     {
         marks.clear();
