@@ -206,3 +206,28 @@ for input in medium large; do
             'BEGIN { printf "rasterline --grey %s: %.2f ns per output pixel (%.2f of RGBA)\n", n, us * 1000 / px, us / rgba }'
     fi
 done
+
+echo
+# Pages and line numbers on the same texts: the same pixels drawn and
+# compressed, cut into pictures of at most 16,000 pixels (what ImageMagick
+# opens), or with a numbered gutter.
+echo "pages and numbers: medians of 5 runs, against the one picture"
+printf '%-44s %10s %10s\n' run median-ms /one
+for input in medium large; do
+    one="$rasterline $corpus/$input.txt $work/png/$input-one.png"
+    paged="$rasterline --page-height=16000 -- $corpus/$input.txt $work/png/pages/$input.png"
+    numbered="$rasterline --line-numbers -- $corpus/$input.txt $work/png/$input-numbered.png"
+    rm -rf "$work/png/pages" && mkdir -p "$work/png/pages"
+    hyperfine -N -w 1 -r 5 --export-json "$work/pages.json" -n one "$one" -n pages "$paged" -n numbers "$numbered" \
+        >/dev/null
+    for name in one pages numbers; do
+        ms=$(awk -v n="$name" '
+            /"command":/ { cmd = $0; sub(/.*"command": *"/, "", cmd); sub(/".*/, "", cmd) }
+            /"median":/ && cmd == n { v = $0; sub(/.*"median": */, "", v); sub(/,.*/, "", v); printf "%.1f", v * 1000 }
+        ' "$work/pages.json")
+        [ "$name" = one ] && base=$ms
+        label="$input: $name"
+        [ "$name" = pages ] && label="$label ($(ls "$work/png/pages" | grep -c "^$input") pictures)"
+        printf '%-44s %10s %10s\n' "$label" "$ms" "$(awk -v a="$ms" -v b="$base" 'BEGIN { printf "%.2f", a / b }')"
+    done
+done
