@@ -184,7 +184,8 @@ std::optional<Failure> measureSheet(TextSheet &sheet, const FontSet &fonts, cons
 std::optional<Failure> drawPicture(const std::string &text, FontSet &fonts, const TextSheet &sheet,
                                    const RenderOptions &options, LineMark from, std::uint64_t first,
                                    std::uint64_t drawTo, std::uint32_t height, std::uint64_t remember,
-                                   LineMark &remembered, const std::string &outputPath, const std::string &origin)
+                                   LineMark &remembered, const std::string &outputPath, const std::string &origin,
+                                   std::optional<PngWriter> &png)
 {
     const Margins room = options.room();
     OutputFile out;
@@ -199,12 +200,15 @@ std::optional<Failure> drawPicture(const std::string &text, FontSet &fonts, cons
     const std::uint32_t margin = static_cast<std::uint32_t>(std::ceil(lineHeight));
     const std::uint32_t flushRows = std::min(height, std::max<std::uint32_t>(16, 256 * 1024 / sheet.width));
     Canvas canvas(sheet.width, flushRows + 3 * margin + 2);
-    PngWriter png(out.fd(), sheet.width, height, options.foreground, options.background, options.grey);
+    if (png)
+        png->restart(out.fd(), height);
+    else
+        png.emplace(out.fd(), sheet.width, height, options.foreground, options.background, options.grey);
     LineLayout layout(fonts, sheet.left + double(sheet.gutterCells) * fonts.cellWidth(), options.tabCells);
     LineLayout numbers(fonts, sheet.left, options.tabCells);
 
     auto flush = [&](std::uint32_t rows) {
-        png.addRows(canvas.row(0), rows);
+        png->addRows(canvas.row(0), rows);
         canvas.advance(rows);
     };
 
@@ -246,10 +250,10 @@ std::optional<Failure> drawPicture(const std::string &text, FontSet &fonts, cons
             static_cast<std::uint32_t>(std::min<std::int64_t>(flushRows, std::int64_t(height) - canvas.top()));
         flush(rows);
     }
-    if (!png.finish()) {
-        if (png.outOfMemory())
+    if (!png->finish()) {
+        if (png->outOfMemory())
             return Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
-        return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", png.error()};
+        return Failure{ExitStatus::OutputNotWritable, "cannot write the output file", png->error()};
     }
     return out.commit();
 }
@@ -271,12 +275,14 @@ std::optional<Failure> drawSheet(const std::string &text, FontSet &fonts, TextSh
                               ? planPages(sheet.lines, lineHeight, topAndBottom, options.pageLines, options.pageHeight)
                               : PagePlan{sheet.lines, 1};
     LineMark mark;
+    // The pages of one text share one writer: its threads and buffers.
+    std::optional<PngWriter> png;
     if (plan.pages == 1) {
         if (whole.height >= kMaxHeight)
             return Failure{ExitStatus::ImageTooLarge, "the image would be too large", 0};
         LineMark unused;
         if (auto f = drawPicture(text, fonts, sheet, options, mark, 0, sheet.lines, whole.height, sheet.lines, unused,
-                                 outputPath, origin))
+                                 outputPath, origin, png))
             return f;
         pictures = 1;
         if (options.paged())
@@ -302,7 +308,7 @@ std::optional<Failure> drawSheet(const std::string &text, FontSet &fonts, TextSh
         const std::uint64_t nextFrom = last >= before ? last - before : 0;
         LineMark next = mark;
         if (auto f = drawPicture(text, fonts, sheet, options, mark, first, std::min(sheet.lines, last + after), height,
-                                 nextFrom, next, names[page], origin))
+                                 nextFrom, next, names[page], origin, png))
             return f;
         mark = next;
         ++pictures;
@@ -327,8 +333,9 @@ std::optional<Failure> renderToPng(const std::string &text, FontSet &fonts, Imag
     TextSheet sheet = sheetOf(text, fonts, options, {});
     sheet.width = size.width;
     LineMark unused;
+    std::optional<PngWriter> png;
     return drawPicture(text, fonts, sheet, options, LineMark{}, 0, sheet.lines, size.height, sheet.lines, unused,
-                       outputPath, origin);
+                       outputPath, origin, png);
 }
 
 std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options)

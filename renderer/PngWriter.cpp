@@ -1,6 +1,7 @@
 #include "renderer/PngWriter.h"
 
 #include "util/plain/FdIo.h"
+#include "util/plain/RemoveOnSignal.h"
 
 #include <isa-l/igzip_lib.h>
 #include <zlib.h>
@@ -8,8 +9,10 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <new>
+#include <pthread.h>
 #include <stdexcept>
 #include <system_error>
 #include <unistd.h>
@@ -224,6 +227,10 @@ void PngWriter::compressSafely(Job &job, Scratch &scratch)
 
 void PngWriter::workerLoop()
 {
+    // A stop is the drawing thread's to take: held off from the commit of a
+    // picture to its answer there, it must not run here meanwhile.
+    const sigset_t stops = glyphpress::RemoveOnSignal::terminatingSet();
+    ::pthread_sigmask(SIG_BLOCK, &stops, nullptr);
     Scratch scratch;
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
@@ -360,10 +367,19 @@ bool PngWriter::finish()
 {
     if (m_rowsGiven != m_height)
         return false;
-    stopWorkers();
+    // The last piece's submit waited for every piece: none is in flight.
     if (!m_failed)
         writeChunk("IEND", nullptr, 0);
     return !m_failed;
+}
+
+void PngWriter::restart(int fd, std::uint32_t height)
+{
+    m_fd = fd;
+    m_height = height;
+    m_rowsGiven = 0;
+    m_adler = 1;
+    m_headerWritten = false;
 }
 
 } // namespace rasterline

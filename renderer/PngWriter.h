@@ -14,7 +14,7 @@
 namespace rasterline {
 
 // Streams an 8-bit RGBA PNG to a file descriptor, row band by row band, so the
-// image is never held whole. rowsOf arrive as ink coverage (0 white .. 255 black)
+// image is never held whole. Rows arrive as ink coverage (0 white .. 255 black)
 // and become opaque grey pixels. The image data is one zlib stream cut into
 // independent deflate pieces (ISA-L igzip), each ending on a byte boundary, so
 // pieces compress in parallel on worker threads while the caller draws the
@@ -38,6 +38,10 @@ public:
     // Writes what is left and the end of the file; true when every row was
     // given and every byte written.
     bool finish();
+    // After a finish() that returned true: the next picture, of the same
+    // width and colours, height rows tall, on fd (the pages of one text),
+    // with the threads and buffers of the last.
+    void restart(int fd, std::uint32_t height);
     // The errno of the first failed write, or 0.
     int error() const { return m_errno; }
     // Whether it failed because memory ran out (on any thread).
