@@ -128,8 +128,8 @@ void PreferencesDialog::buildControls()
     m_size = new QDoubleSpinBox(this);
     m_size->setObjectName(QStringLiteral("sizeBox"));
     m_size->setAccessibleName(QStringLiteral("Size in points"));
-    m_size->setRange(1, 1000);
-    m_size->setDecimals(1);
+    m_size->setRange(ConverterLook::kLeastSize, ConverterLook::kMostSize);
+    m_size->setDecimals(2);
     m_size->setSuffix(QStringLiteral(" pt"));
     form->addRow(QStringLiteral("&Size:"), m_size);
 
@@ -154,7 +154,7 @@ void PreferencesDialog::buildControls()
     m_margin = new QSpinBox(this);
     m_margin->setObjectName(QStringLiteral("marginBox"));
     m_margin->setAccessibleName(QStringLiteral("Margin in pixels"));
-    m_margin->setRange(ConverterLook::kStandardMargin, 1000);
+    m_margin->setRange(ConverterLook::kStandardMargin, ConverterLook::kMostMargin);
     m_margin->setSpecialValueText(QStringLiteral("Standard"));
     m_margin->setSuffix(QStringLiteral(" px"));
     form->addRow(QStringLiteral("&Margin:"), m_margin);
@@ -165,7 +165,7 @@ void PreferencesDialog::buildControls()
     m_columns = new QSpinBox(this);
     m_columns->setObjectName(QStringLiteral("columnsBox"));
     m_columns->setAccessibleName(QStringLiteral("Columns"));
-    m_columns->setRange(1, 100000);
+    m_columns->setRange(1, ConverterLook::kMostColumns);
     m_columns->setValue(80);
     m_columns->setSuffix(QStringLiteral(" columns"));
     m_wrapMode = new QComboBox(this);

@@ -44,14 +44,12 @@ LookReading readConverterLook(const SettingsStore &settings)
     auto bad = [&](SettingKey key) { reading.badKeys << QString::fromLatin1(definitionOf(key).name); };
     auto value = [&](SettingKey key) { return settings.read(key).trimmed(); };
 
-    // A family: printable text without the characters a face description
-    // gives a meaning of its own (a size at its end is read as a size).
-    // No family's name is long: a longer one is no family.
+    // A family: printable text (it goes to the converter as it is, so a
+    // family whose name ends in a number is one). No family's name is long:
+    // a longer one is no family.
     if (const QString face = value(SettingKey::Face); !face.isEmpty()) {
-        static const QRegularExpression endsInNumber(QStringLiteral("\\s[0-9.]+$"));
         if (face.size() > ConverterLook::kMostFaceLength
-            || face.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f,]")))
-            || endsInNumber.match(face).hasMatch())
+            || face.contains(QRegularExpression(QStringLiteral("[\\x00-\\x1f]"))))
             bad(SettingKey::Face);
         else
             look.face = face;
@@ -88,8 +86,8 @@ LookReading readConverterLook(const SettingsStore &settings)
         else
             bad(key);
     };
-    wholeNumber(SettingKey::Margin, 1000, look.margin);
-    wholeNumber(SettingKey::Columns, 100000, look.columns);
+    wholeNumber(SettingKey::Margin, ConverterLook::kMostMargin, look.margin);
+    wholeNumber(SettingKey::Columns, ConverterLook::kMostColumns, look.columns);
     if (const QString wrap = value(SettingKey::Wrap); !wrap.isEmpty()) {
         if (wrap == QLatin1String("word") || wrap == QLatin1String("char"))
             look.wrapWords = wrap == QLatin1String("word");
@@ -145,15 +143,12 @@ QStringList converterOptions(const ConverterLook &look)
 {
     const ConverterLook standard;
     QStringList options;
-    // --font takes a family and a size together; either alone keeps the
-    // other standard.
-    const bool sized = look.size != standard.size;
-    if (!look.face.isEmpty() || sized) {
-        QString description = look.face;
-        if (sized)
-            description += (description.isEmpty() ? QString() : QStringLiteral(" ")) + numberText(look.size);
-        options << QStringLiteral("--font=") + description;
-    }
+    // The family and the size each as an option of its own: the family is
+    // passed as it is, whatever its words.
+    if (!look.face.isEmpty())
+        options << QStringLiteral("--%1=").arg(QLatin1String(look::kFamilyName)) + look.face;
+    if (look.size != standard.size)
+        options << QStringLiteral("--%1=").arg(QLatin1String(look::kSizeName)) + numberText(look.size);
     if (look.foreground != standard.foreground)
         options << QStringLiteral("--foreground=") + look.foreground;
     if (look.background != standard.background)
@@ -166,11 +161,11 @@ QStringList converterOptions(const ConverterLook &look)
     if (look.grey && look.greyPossible())
         options << QStringLiteral("--grey");
     if (look.tabWidth != standard.tabWidth)
-        options << QStringLiteral("--tab-width=") + QString::number(look.tabWidth);
+        options << QStringLiteral("--%1=").arg(QLatin1String(look::kTabWidth.name)) + QString::number(look.tabWidth);
     if (look.lineNumbers)
-        options << QStringLiteral("--line-numbers");
+        options << QStringLiteral("--") + QLatin1String(look::kLineNumbersName);
     if (look.pageLines > 0)
-        options << QStringLiteral("--page-lines=") + QString::number(look.pageLines);
+        options << QStringLiteral("--%1=").arg(QLatin1String(look::kPageLines.name)) + QString::number(look.pageLines);
     return options;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/plain/LookOptions.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -13,16 +15,18 @@ class SettingsStore;
 // wrapping, RGBA, one picture, no line numbers, tabs of 8) or a choice, in
 // the converter's option syntax.
 struct ConverterLook {
-    static constexpr double kStandardSize = 10.0;
+    static constexpr double kStandardSize = look::kStandardPoints;
     // The sizes the converter draws at its 96 dpi: from one pixel (0.75
     // points) to 1000 points.
-    static constexpr double kLeastSize = 0.75;
-    static constexpr double kMostSize = 1000.0;
+    static constexpr double kLeastSize = look::kLeastPointsAt96;
+    static constexpr double kMostSize = look::kMostPoints;
     static constexpr int kMostFaceLength = 255;
     static constexpr int kStandardMargin = -1;  // the converter's own room
-    static constexpr int kStandardTabWidth = 8;
-    static constexpr int kMostTabWidth = 16;
-    static constexpr int kMostPageLines = 1000000;
+    static constexpr int kMostMargin = static_cast<int>(look::kMostMargin);
+    static constexpr int kMostColumns = static_cast<int>(look::kColumns.most);
+    static constexpr int kStandardTabWidth = static_cast<int>(look::kTabWidth.standard);
+    static constexpr int kMostTabWidth = static_cast<int>(look::kTabWidth.most);
+    static constexpr int kMostPageLines = static_cast<int>(look::kPageLines.most);
 
     QString face;  // a family; empty: the standard face
     double size = kStandardSize;

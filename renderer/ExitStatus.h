@@ -1,47 +1,61 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace rasterline {
 
 // Exit statuses of the converter. Shown by "rasterline --help" and documented
-// in rasterline(1) and the README; the batch turns them into the reasons it
-// marks rows with, scripts and tests rely on them.
+// in rasterline(1) and the README; scripts and tests rely on them.
 enum class ExitStatus : int {
-    Ok = 0,                 // image written, or the usage, help or version printed
-    InternalError = 1,      // an unexpected failure inside the converter
-    InputUnreadable = 2,    // input missing, unreadable, or too large to hold in memory
-    NothingToDraw = 3,      // the text measures less than one pixel (an empty file)
-    ImageTooLarge = 4,      // the image would exceed the sizes the converter can make
-    OutputNotWritable = 5,  // output folder missing, output read-only, or the write failed
-    NoFont = 6,             // fontconfig found no usable face at all
-    BadOption = 7,          // an unknown option, or an option's value that is not valid
+    Ok = 0,
+    InternalError = 1,
+    InputUnreadable = 2,
+    NothingToDraw = 3,
+    ImageTooLarge = 4,
+    OutputNotWritable = 5,
+    NoFont = 6,
+    BadOption = 7,
 };
 
-// What a status means, in the words of the help's table.
+// Each status with its meaning, in the words of the help's table (and of
+// rasterline(1), which a test holds to them). A row that gave no PNG says
+// the converter's own line for its file (failureLine); the meaning is for a
+// status told without one.
+struct StatusRow {
+    ExitStatus status;
+    const char *meaning;
+};
+inline constexpr StatusRow kStatuses[] = {
+    {ExitStatus::Ok, "the image was written, or the usage, this help or the version was shown"},
+    {ExitStatus::InternalError, "an internal error"},
+    {ExitStatus::InputUnreadable, "the input is missing, unreadable, or too large to hold in memory"},
+    {ExitStatus::NothingToDraw, "nothing to draw: the text is empty"},
+    {ExitStatus::ImageTooLarge, "the image would be larger than the converter can make"},
+    {ExitStatus::OutputNotWritable,
+     "the output (or standard output) cannot be written: folder missing, read-only, disk full"},
+    {ExitStatus::NoFont, "no usable font"},
+    {ExitStatus::BadOption, "an unknown option, or an option's value that is not valid"},
+};
+
+// Every status has its row, in the order of their numbers.
+constexpr bool everyStatusHasItsRow()
+{
+    for (std::size_t i = 0; i < std::size(kStatuses); ++i)
+        if (static_cast<std::size_t>(kStatuses[i].status) != i)
+            return false;
+    return std::size(kStatuses) == static_cast<std::size_t>(ExitStatus::BadOption) + 1;
+}
+static_assert(everyStatusHasItsRow(), "kStatuses needs one row for each ExitStatus, in order");
+
+// What a status means; an unknown one is an internal error.
 inline const char *statusMeaning(ExitStatus status)
 {
-    switch (status) {
-    case ExitStatus::Ok:
-        return "the image was written, or the usage, this help or the version was shown";
-    case ExitStatus::InternalError:
-        return "an internal error";
-    case ExitStatus::InputUnreadable:
-        return "the input is missing, unreadable, or too large to hold in memory";
-    case ExitStatus::NothingToDraw:
-        return "nothing to draw: the text is empty";
-    case ExitStatus::ImageTooLarge:
-        return "the image would be larger than the converter can make";
-    case ExitStatus::OutputNotWritable:
-        return "the output (or standard output) cannot be written: folder missing, read-only, disk full";
-    case ExitStatus::NoFont:
-        return "no usable font";
-    case ExitStatus::BadOption:
-        return "an unknown option, or an option's value that is not valid";
-    }
-    return "an internal error";
+    const auto n = static_cast<std::size_t>(status);
+    return n < std::size(kStatuses) ? kStatuses[n].meaning : kStatuses[1].meaning;
 }
 
 // The diagnosis of every allocation failure: the text, its layout or its

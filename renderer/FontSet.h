@@ -42,15 +42,14 @@ struct CharGlyph {
     const GlyphBitmap *bitmap = nullptr;
 };
 
-// The faces of one rendering: the fixed-pitch primary face ("Lucida Console",
-// 10 pt at 96 dpi, or fontconfig's fixed-pitch substitute) and, found only when
-// a character is missing from it, fontconfig's fallback faces. Holds the cache
-// of rendered glyphs.
+// The faces of one rendering: the primary face the options ask for (a
+// family with its weight and slant, or a face file; without one, the
+// standard fixed-pitch face or fontconfig's fixed-pitch substitute), at the
+// options' size and resolution, and, found only when a character is missing
+// from it, fontconfig's fallback faces. Holds the cache of rendered glyphs;
+// kept across the files of a many-files worker or a --serve converter.
 class FontSet {
 public:
-    static constexpr double kPointSize = RenderOptions::kPointSize;
-    static constexpr double kDpi = RenderOptions::kDpi;
-
     // The face the options ask for (family, weight, slant), at their size
     // and resolution.
     explicit FontSet(const RenderOptions &options = RenderOptions());

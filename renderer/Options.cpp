@@ -1,5 +1,7 @@
 #include "renderer/Options.h"
 
+#include "util/plain/LookOptions.h"
+
 #include <cctype>
 #include <cerrno>
 #include <cmath>
@@ -88,7 +90,10 @@ bool setBackground(const std::string &value, Invocation &run, std::string &why)
 // left.
 bool setMargin(const std::string &value, Invocation &run, std::string &why)
 {
-    why = "the margin is one to four numbers of pixels from 0 to 10000, in CSS order";
+    char range[96];
+    std::snprintf(range, sizeof range, "the margin is one to four numbers of pixels from 0 to %g, in CSS order",
+                  glyphpress::look::kMostMargin);
+    why = range;
     std::vector<double> sides;
     std::size_t at = 0;
     while (at < value.size()) {
@@ -98,7 +103,7 @@ bool setMargin(const std::string &value, Invocation &run, std::string &why)
         if (part.empty())
             continue;
         const std::optional<double> px = parseNumber(part);
-        if (!px || *px > 10000 || sides.size() == 4)
+        if (!px || *px > glyphpress::look::kMostMargin || sides.size() == 4)
             return false;
         sides.push_back(*px);
     }
@@ -121,6 +126,42 @@ bool setMargin(const std::string &value, Invocation &run, std::string &why)
     }
     run.options.margins = m;
     why.clear();
+    return true;
+}
+
+// A size in points, more than 0 and at most the most.
+bool setPoints(double size, RenderOptions &o, std::string &why)
+{
+    if (size <= 0 || size > glyphpress::look::kMostPoints) {
+        char range[80];
+        std::snprintf(range, sizeof range, "the size must be more than 0 and at most %g points",
+                      glyphpress::look::kMostPoints);
+        why = range;
+        return false;
+    }
+    o.pointSize = size;
+    return true;
+}
+
+bool setSize(const std::string &value, Invocation &run, std::string &why)
+{
+    const std::optional<double> size = parseNumber(value);
+    if (!size) {
+        why = "the size is a number of points";
+        return false;
+    }
+    return setPoints(*size, run.options, why);
+}
+
+// The family alone, as it is: no style words or size are read from it.
+bool setFamily(const std::string &value, Invocation &run, std::string &why)
+{
+    if (value.find_first_not_of(' ') == std::string::npos) {
+        why = "name a family";
+        return false;
+    }
+    run.options.family = value;
+    run.options.fontDescription = value;
     return true;
 }
 
@@ -152,11 +193,8 @@ bool setFont(const std::string &value, Invocation &run, std::string &why)
     RenderOptions &o = run.options;
     if (!words.empty()) {
         if (const std::optional<double> size = parseNumber(words.back())) {
-            if (*size <= 0 || *size > 1000) {
-                why = "the size must be more than 0 and at most 1000 points";
+            if (!setPoints(*size, o, why))
                 return false;
-            }
-            o.pointSize = *size;
             words.pop_back();
         }
     }
@@ -193,15 +231,25 @@ bool setFont(const std::string &value, Invocation &run, std::string &why)
     return true;
 }
 
-bool setColumns(const std::string &value, Invocation &run, std::string &why)
+// A whole-number option's value within its range into target; else why
+// names what the value must be.
+template <typename T>
+bool setWhole(const std::string &value, const glyphpress::look::WholeOption &option, const char *what, T &target,
+              std::string &why)
 {
-    const std::optional<long> n = wholeNumberIn(value, 1, 1000000);
+    const std::optional<long> n = wholeNumberIn(value, option.least, option.most);
     if (!n) {
-        why = "the columns are a whole number from 1 to 1000000";
+        why = std::string(what) + " a whole number from " + std::to_string(option.least) + " to "
+              + std::to_string(option.most);
         return false;
     }
-    run.options.columns = static_cast<std::uint64_t>(*n);
+    target = static_cast<T>(*n);
     return true;
+}
+
+bool setColumns(const std::string &value, Invocation &run, std::string &why)
+{
+    return setWhole(value, glyphpress::look::kColumns, "the columns are", run.options.columns, why);
 }
 
 bool setWrap(const std::string &value, Invocation &run, std::string &why)
@@ -271,13 +319,7 @@ bool setServe(const std::string &, Invocation &run, std::string &)
 
 bool setTabWidth(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<long> n = wholeNumberIn(value, 1, 16);
-    if (!n) {
-        why = "the tab width is a whole number from 1 to 16";
-        return false;
-    }
-    run.options.tabCells = static_cast<std::uint64_t>(*n);
-    return true;
+    return setWhole(value, glyphpress::look::kTabWidth, "the tab width is", run.options.tabCells, why);
 }
 
 bool setLineNumbers(const std::string &, Invocation &run, std::string &)
@@ -288,24 +330,13 @@ bool setLineNumbers(const std::string &, Invocation &run, std::string &)
 
 bool setPageLines(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<long> n = wholeNumberIn(value, 1, 1000000000);
-    if (!n) {
-        why = "the lines of a page are a whole number from 1 to 1000000000";
-        return false;
-    }
-    run.options.pageLines = static_cast<std::uint64_t>(*n);
-    return true;
+    return setWhole(value, glyphpress::look::kPageLines, "the lines of a page are", run.options.pageLines, why);
 }
 
 bool setPageHeight(const std::string &value, Invocation &run, std::string &why)
 {
-    const std::optional<long> n = wholeNumberIn(value, 1, 1000000000);
-    if (!n) {
-        why = "the height of a page is a whole number of pixels from 1 to 1000000000";
-        return false;
-    }
-    run.options.pageHeight = static_cast<std::uint32_t>(*n);
-    return true;
+    return setWhole(value, glyphpress::look::kPageHeight, "the height of a page in pixels is", run.options.pageHeight,
+                    why);
 }
 
 bool setProgress(const std::string &, Invocation &run, std::string &)
@@ -330,21 +361,24 @@ struct Option {
 
 constexpr Option kOptions[] = {
     {"font", "DESC", "the face: family, style, size in points (\"DejaVu Sans Mono Bold 12\")", &setFont},
-    {"font-file", "PATH", "a face file that is not installed (its size from --font)", &setFontFile},
+    {"font-file", "PATH", "a face file that is not installed (its size from --font or --size)", &setFontFile},
+    {glyphpress::look::kFamilyName, "NAME", "the family alone, whatever its words (\"Code 128\")", &setFamily},
+    {glyphpress::look::kSizeName, "PT", "the size in points, more than 0 and at most 1000 (10)", &setSize},
     {"dpi", "N", "resolution in dots per inch (96); the size in pixels follows", &setDpi},
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
     {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
-    {"columns", "N", "wrap lines longer than N cells (wide characters take two); none without it", &setColumns},
+    {glyphpress::look::kColumns.name, "N", "wrap lines longer than N cells (wide characters take two); none without it",
+     &setColumns},
     {"wrap", "word|char", "where --columns breaks a line: after the last space that fits, or anywhere (word)",
      &setWrap},
     {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only", &setGrey},
-    {"tab-width", "N", "tab stops every N cells, 1 to 16 (8)", &setTabWidth},
-    {"line-numbers", nullptr, "each line's number in a gutter left of the text", &setLineNumbers},
-    {"page-lines", "N", "pictures of at most N lines each (OUT-1.png, OUT-2.png...) when the text needs more",
-     &setPageLines},
-    {"page-height", "PX", "pictures at most PX pixels tall (whole lines, at least one), named as pages",
-     &setPageHeight},
+    {glyphpress::look::kTabWidth.name, "N", "tab stops every N cells, 1 to 16 (8)", &setTabWidth},
+    {glyphpress::look::kLineNumbersName, nullptr, "each line's number in a gutter left of the text", &setLineNumbers},
+    {glyphpress::look::kPageLines.name, "N",
+     "pictures of at most N lines each (OUT-1.png, OUT-2.png...) when the text needs more", &setPageLines},
+    {glyphpress::look::kPageHeight.name, "PX",
+     "pictures at most PX pixels tall (whole lines, at least one), named as pages", &setPageHeight},
     {"output-dir", "DIR", "many files: each FILE becomes DIR/name.png (name without its last extension)",
      &setOutputDir},
     {"beside", nullptr, "many files: each PNG beside its FILE", &setBeside},

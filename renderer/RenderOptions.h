@@ -1,5 +1,7 @@
 #pragma once
 
+#include "util/plain/LookOptions.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -22,7 +24,7 @@ struct Margins {
 // the two-argument call: 10 points at 96 dpi, black on opaque white, one
 // sixth of an em on the left and right.
 struct RenderOptions {
-    static constexpr double kPointSize = 10.0;
+    static constexpr double kPointSize = glyphpress::look::kStandardPoints;
     static constexpr double kDpi = 96.0;
 
     double pointSize = kPointSize;
@@ -40,7 +42,7 @@ struct RenderOptions {
     std::uint64_t columns = 0;       // lines longer than this many cells are wrapped; 0: none
     bool wrapWords = true;           // at the last space that fits, else at any character
     bool grey = false;               // an 8-bit greyscale PNG (both colours grey)
-    std::uint64_t tabCells = 8;      // the cells between tab stops
+    std::uint64_t tabCells = glyphpress::look::kTabWidth.standard;  // the cells between tab stops
     bool lineNumbers = false;        // each line of the text numbered in a gutter at the left
     // Pictures of at most pageLines lines (as drawn) and at most pageHeight
     // pixels (whole lines, at least one), instead of one; 0: no such bound.

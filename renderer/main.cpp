@@ -1,4 +1,6 @@
-// rasterline: renders one text file into one PNG image.
+// rasterline: renders a text file into one PNG image (or into pages); with
+// options also many files in one run, or file after file as a calling
+// program asks (--serve).
 #include "renderer/Converter.h"
 #include "renderer/ManyFiles.h"
 #include "renderer/Options.h"
@@ -7,7 +9,6 @@
 #include "renderer/ServeRows.h"
 
 #include <algorithm>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -36,24 +37,15 @@ constexpr const char kHelp[] = "Draws the text of text_file into one PNG image a
                                "\n"
                                "Exit statuses:\n";
 
-// The exit statuses as the help lists them, from the one table of meanings.
+// The exit statuses as the help lists them, from the one table of them.
 std::string statusTable()
 {
     std::string text;
-    for (int s = 0; s <= static_cast<int>(rasterline::ExitStatus::BadOption); ++s)
-        text +=
-            "  " + std::to_string(s) + "  " + rasterline::statusMeaning(static_cast<rasterline::ExitStatus>(s)) + "\n";
+    for (const rasterline::StatusRow &row : rasterline::kStatuses)
+        text += "  " + std::to_string(static_cast<int>(row.status)) + "  " + row.meaning + "\n";
     return text;
 }
 
-// Started by a program that names itself in RASTERLINE_PARENT_PID, the
-// converter ends with that program even when the program had no chance to
-// end it (killed with SIGKILL, or crashed): the kernel sends SIGTERM when the
-// parent goes, and SIGTERM removes the temporary file like any other ending.
-// The variable is followed only when it names this process's parent: one
-// inherited from further up (a shell that started a script that started the
-// converter) is ignored, and the converter runs as from a shell. A parent
-// that went while the request took hold ends the run at once.
 // The positive whole number an environment variable holds; 0 when it is
 // unset or holds anything else.
 long positiveFromEnvironment(const char *name)
@@ -67,6 +59,14 @@ long positiveFromEnvironment(const char *name)
     return errno == 0 && *end == '\0' && n > 0 ? n : 0;
 }
 
+// Started by a program that names itself in RASTERLINE_PARENT_PID, the
+// converter ends with that program even when the program had no chance to
+// end it (killed with SIGKILL, or crashed): the kernel sends SIGTERM when the
+// parent goes, and SIGTERM removes the temporary file like any other ending.
+// The variable is followed only when it names this process's parent: one
+// inherited from further up (a shell that started a script that started the
+// converter) is ignored, and the converter runs as from a shell. A parent
+// that went while the request took hold ends the run at once.
 void endWithParent()
 {
     const long parent = positiveFromEnvironment("RASTERLINE_PARENT_PID");

@@ -3,6 +3,7 @@
 // real window.
 #include "app/PreferencesDialog.h"
 #include "convert/ConverterLook.h"
+#include "renderer/ExitStatus.h"
 #include "tests/support/Palettes.h"
 #include "tests/support/Processes.h"
 #include "tests/support/TempTree.h"
@@ -39,6 +40,8 @@ private slots:
     void keysToConverterArguments_data();
     void keysToConverterArguments();
     void lookSurvivesTheSettings();
+    void rangesAgreeEverywhere_data();
+    void rangesAgreeEverywhere();
     void dialogControlsWriteTheKeys();
     void previewFollowsTheChoices();
     void hangingConverterHoldsUpNothing();
@@ -76,11 +79,11 @@ void TestPreferences::keysToConverterArguments_data()
     QTest::newRow("standard values written out")
         << KeyValues{{K::Size, "10"}, {K::Foreground, "#000000"}, {K::Background, "#FFFFFF"}, {K::Grey, "False"}}
         << QStringList() << QStringList();
-    QTest::newRow("face") << KeyValues{{K::Face, "DejaVu Sans Mono"}} << QStringList{"--font=DejaVu Sans Mono"}
+    QTest::newRow("face") << KeyValues{{K::Face, "DejaVu Sans Mono"}} << QStringList{"--family=DejaVu Sans Mono"}
                           << QStringList();
-    QTest::newRow("size") << KeyValues{{K::Size, "12"}} << QStringList{"--font=12"} << QStringList();
+    QTest::newRow("size") << KeyValues{{K::Size, "12"}} << QStringList{"--size=12"} << QStringList();
     QTest::newRow("face and size") << KeyValues{{K::Face, "DejaVu Sans Mono"}, {K::Size, "10.5"}}
-                                   << QStringList{"--font=DejaVu Sans Mono 10.5"} << QStringList();
+                                   << QStringList{"--family=DejaVu Sans Mono", "--size=10.5"} << QStringList();
     QTest::newRow("colours") << KeyValues{{K::Foreground, "#FF0000"}, {K::Background, "transparent"}}
                              << QStringList{"--foreground=#ff0000", "--background=transparent"} << QStringList();
     QTest::newRow("margin") << KeyValues{{K::Margin, "4"}} << QStringList{"--margin=4"} << QStringList();
@@ -95,24 +98,27 @@ void TestPreferences::keysToConverterArguments_data()
                                                          << QStringList{"--foreground=#ff0000"} << QStringList();
     QTest::newRow("bad values: standard instead, each told")
         << KeyValues{{K::Size, "0"},    {K::Foreground, "red"}, {K::Background, "#12345"}, {K::Margin, "-3"},
-                     {K::Columns, "x"}, {K::Wrap, "line"},      {K::Grey, "maybe"},        {K::Face, "Mono, Sans"}}
+                     {K::Columns, "x"}, {K::Wrap, "line"},      {K::Grey, "maybe"},        {K::Face, "Mono\tSans"}}
         << QStringList()
         << QStringList{"Face", "Size", "Foreground", "Background", "Margin", "Columns", "Wrap", "Grey"};
     QTest::newRow("a size of 10,000 points") << KeyValues{{K::Size, "10000"}} << QStringList() << QStringList{"Size"};
+    // Passed as it is: a family whose name ends in a number is one.
     QTest::newRow("a face ending in a number")
-        << KeyValues{{K::Face, "Mono 12"}} << QStringList() << QStringList{"Face"};
+        << KeyValues{{K::Face, "Code 128"}} << QStringList{"--family=Code 128"} << QStringList();
     // Each value as the converter would take it: a plain decimal size of at
     // least a pixel, a face name of a family's length, each key's upper bound.
     QTest::newRow("a size with an exponent") << KeyValues{{K::Size, "1e-7"}} << QStringList() << QStringList{"Size"};
     QTest::newRow("a size under a pixel") << KeyValues{{K::Size, "0.001"}} << QStringList() << QStringList{"Size"};
-    QTest::newRow("the least size") << KeyValues{{K::Size, "0.75"}} << QStringList{"--font=0.75"} << QStringList();
+    QTest::newRow("the least size") << KeyValues{{K::Size, "0.75"}} << QStringList{"--size=0.75"} << QStringList();
     QTest::newRow("a face of 300 characters")
         << KeyValues{{K::Face, QString(300, 'F')}} << QStringList() << QStringList{"Face"};
-    QTest::newRow("the largest margin") << KeyValues{{K::Margin, "1000"}} << QStringList{"--margin=1000"}
+    QTest::newRow("the largest margin") << KeyValues{{K::Margin, "10000"}} << QStringList{"--margin=10000"}
                                         << QStringList();
-    QTest::newRow("a margin over 1000") << KeyValues{{K::Margin, "1001"}} << QStringList() << QStringList{"Margin"};
-    QTest::newRow("columns over 100000") << KeyValues{{K::Columns, "100001"}} << QStringList()
-                                         << QStringList{"Columns"};
+    QTest::newRow("a margin over 10000") << KeyValues{{K::Margin, "10001"}} << QStringList() << QStringList{"Margin"};
+    QTest::newRow("the most columns") << KeyValues{{K::Columns, "1000000"}}
+                                      << QStringList{"--columns=1000000", "--wrap=word"} << QStringList();
+    QTest::newRow("columns over 1000000")
+        << KeyValues{{K::Columns, "1000001"}} << QStringList() << QStringList{"Columns"};
 }
 
 void TestPreferences::keysToConverterArguments()
@@ -161,6 +167,52 @@ void TestPreferences::lookSurvivesTheSettings()
     const LookReading bad = readConverterLook(settings);
     QCOMPARE(bad.badKeys, QStringList({"PageLines", "LineNumbers", "TabWidth"}));
     QCOMPARE(bad.look, ConverterLook());
+}
+
+void TestPreferences::rangesAgreeEverywhere_data()
+{
+    // Each look option's upper bound, written once: the converter takes it
+    // and refuses one more, the settings reader keeps it and refuses one
+    // more, and the dialog's control ends there.
+    QTest::addColumn<SettingKey>("key");
+    QTest::addColumn<QString>("option");
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<qint64>("most");
+    QTest::newRow("columns") << SettingKey::Columns << "--columns"
+                             << "columnsBox" << qint64(look::kColumns.most);
+    QTest::newRow("tab width") << SettingKey::TabWidth << "--tab-width"
+                               << "tabWidthBox" << qint64(look::kTabWidth.most);
+    QTest::newRow("page lines") << SettingKey::PageLines << "--page-lines"
+                                << "pageLinesBox" << qint64(look::kPageLines.most);
+    QTest::newRow("margin") << SettingKey::Margin << "--margin"
+                            << "marginBox" << qint64(look::kMostMargin);
+    QTest::newRow("size") << SettingKey::Size << "--size"
+                          << "sizeBox" << qint64(look::kMostPoints);
+}
+
+void TestPreferences::rangesAgreeEverywhere()
+{
+    QFETCH(SettingKey, key);
+    QFETCH(QString, option);
+    QFETCH(QString, control);
+    QFETCH(qint64, most);
+    TempTree dir;
+    const QString text = dir.file("a.txt", "a\n");
+    for (const qint64 value : {most, most + 1}) {
+        const QString setting = QString::number(value);
+        const int status = runProcess(RASTERLINE_PATH, {option + "=" + setting, "--", text, dir.at("a.png")}).exitCode;
+        QCOMPARE(status, value == most ? 0 : int(rasterline::ExitStatus::BadOption));
+        SettingsStore settings;
+        settings.write(key, setting);
+        QCOMPARE(readConverterLook(settings).badKeys.isEmpty(), value == most);
+    }
+    ScriptedPrompts prompts;
+    SettingsStore settings;
+    PreferencesDialog dialog(prompts, settings, {}, QString());
+    if (auto *whole = dialog.findChild<QSpinBox *>(control))
+        QCOMPARE(qint64(whole->maximum()), most);
+    else
+        QCOMPARE(qint64(dialog.findChild<QDoubleSpinBox *>(control)->maximum()), most);
 }
 
 void TestPreferences::dialogControlsWriteTheKeys()

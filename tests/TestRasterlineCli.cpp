@@ -521,8 +521,9 @@ void TestRasterlineCli::badOptions_data()
     for (const char *bad : {"0", "-3", "ten", "1000000001", "2.5"}) {
         QTest::addRow("--page-lines=%s", bad) << QStringList{QString("--page-lines=") + bad}
                                               << (QByteArray("--page-lines=") + bad + ": the lines of a page are");
-        QTest::addRow("--page-height=%s", bad) << QStringList{QString("--page-height=") + bad}
-                                               << (QByteArray("--page-height=") + bad + ": the height of a page is");
+        QTest::addRow("--page-height=%s", bad)
+            << QStringList{QString("--page-height=") + bad}
+            << (QByteArray("--page-height=") + bad + ": the height of a page in pixels is");
     }
     for (const char *bad : {"0", "17", "four"})
         QTest::addRow("--tab-width=%s", bad)
