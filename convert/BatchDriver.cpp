@@ -318,8 +318,14 @@ BatchDriver::RowEnd BatchDriver::prepareRow(Batch &batch, int i, int serial)
     // The bar shows the earliest row still running: this one, when no other
     // runs (always so with one converter at a time).
     if (batch.schedule.running() == 0) {
-        trap.step(124, [&] { bar.setValue(double(i) / files.rowCount() * 100.0); });
-        trap.step(126, [&] { bar.setText(QStringLiteral("Processing: ") + GetFileName(source)); });
+        trap.step(124, [&] {
+            batch.value = static_cast<qint32>(roundHalfEven(double(i) / files.rowCount() * 100.0));
+            bar.setValue(double(i) / files.rowCount() * 100.0);
+        });
+        trap.step(126, [&] {
+            batch.caption = QStringLiteral("Processing: ") + GetFileName(source);
+            bar.setText(batch.caption);
+        });
         batch.barPreparedFor = serial;
     }
     trap.step(128, [&] { paceYield(); });
@@ -437,12 +443,15 @@ void BatchDriver::followEarliest(Batch &batch)
     if (serial < 0)
         return;
     const Row &row = batch.unfinished[serial];
+    // The caption and value the long-run caption starts from: those the
+    // row's own steps set, or set here.
     if (batch.barPreparedFor != serial) {
-        bar.setValue(double(row.position) / m_context.files.rowCount() * 100.0);
-        bar.setText(QStringLiteral("Processing: ") + GetFileName(row.source));
+        const double value = double(row.position) / m_context.files.rowCount() * 100.0;
+        batch.value = static_cast<qint32>(roundHalfEven(value));
+        batch.caption = QStringLiteral("Processing: ") + GetFileName(row.source);
+        bar.setValue(value);
+        bar.setText(batch.caption);
     }
-    batch.caption = bar.Text();
-    batch.value = static_cast<qint32>(roundHalfEven(bar.Value()));
     batch.count = m_context.files.rowCount();
 }
 
