@@ -22,9 +22,11 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTreeWidget>
+#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 using namespace glyphpress;
 
@@ -539,29 +541,82 @@ void TestResults::notificationServiceThatNeverAnswers()
     bus.unregisterObject("/org/freedesktop/Notifications");
 }
 
+namespace {
+
+// A white 8-bit grey PNG of size, written interlaced (Adam7): the one form
+// the preview does not read row by row.
+QByteArray interlacedPng(QSize size)
+{
+    static const int start[7][2] = {{0, 0}, {4, 0}, {0, 4}, {2, 0}, {0, 2}, {1, 0}, {0, 1}};
+    static const int step[7][2] = {{8, 8}, {8, 8}, {4, 8}, {4, 4}, {2, 4}, {2, 2}, {1, 2}};
+    QByteArray raw;
+    for (int pass = 0; pass < 7; ++pass) {
+        const int w = (size.width() - start[pass][0] + step[pass][0] - 1) / step[pass][0];
+        const int h = (size.height() - start[pass][1] + step[pass][1] - 1) / step[pass][1];
+        if (w > 0 && h > 0)
+            for (int y = 0; y < h; ++y)
+                raw += '\0' + QByteArray(w, '\xff');
+    }
+    auto chunk = [](const char *type, const QByteArray &data) {
+        QByteArray out(4, '\0');
+        qToBigEndian(quint32(data.size()), out.data());
+        const QByteArray body = QByteArray(type, 4) + data;
+        QByteArray crc(4, '\0');
+        qToBigEndian(quint32(crc32(0, reinterpret_cast<const Bytef *>(body.constData()), uInt(body.size()))),
+                     crc.data());
+        return out + body + crc;
+    };
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(size.width()), header.data());
+    qToBigEndian(quint32(size.height()), header.data() + 4);
+    header[8] = 8;   // bits per sample
+    header[12] = 1;  // Adam7
+    uLongf packedSize = compressBound(uLong(raw.size()));
+    QByteArray packed(qsizetype(packedSize), '\0');
+    compress2(reinterpret_cast<Bytef *>(packed.data()), &packedSize, reinterpret_cast<const Bytef *>(raw.constData()),
+              uLong(raw.size()), 9);
+    packed.resize(qsizetype(packedSize));
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) + chunk("IEND", {});
+}
+
+}  // namespace
+
 void TestResults::previewBounds_data()
 {
-    // 16-bit pictures are read whole by Qt, so only up to a bound.
+    // Rows are read one after another (a 16-bit picture too), so a picture
+    // of any size previews; an interlaced one is read whole by Qt, so only
+    // up to a bound.
     QTest::addColumn<QSize>("size");
+    QTest::addColumn<bool>("interlaced");
     QTest::addColumn<bool>("previewed");
-    QTest::newRow("16-bit, small: previewed") << QSize(300, 20) << true;
-    QTest::newRow("16-bit, over 4096 x 4096 pixels: its size only") << QSize(4200, 4100) << false;
+    QTest::newRow("16-bit, small") << QSize(300, 20) << false << true;
+    QTest::newRow("16-bit, over 4096 x 4096 pixels") << QSize(4200, 4100) << false << true;
+    QTest::newRow("interlaced, small") << QSize(300, 20) << true << true;
+    QTest::newRow("interlaced, over 4096 x 4096 pixels: its size only") << QSize(4200, 4100) << true << false;
 }
 
 void TestResults::previewBounds()
 {
     QFETCH(QSize, size);
+    QFETCH(bool, interlaced);
     QFETCH(bool, previewed);
-    QImage picture(size, QImage::Format_Grayscale16);
-    picture.fill(Qt::white);
     const QString png = m_work->at("deep.png");
-    QVERIFY(picture.save(png, "PNG"));
+    if (interlaced) {
+        QFile file(png);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write(interlacedPng(size)) > 0);
+    } else {
+        QImage picture(size, QImage::Format_Grayscale16);
+        picture.fill(Qt::white);
+        QVERIFY(picture.save(png, "PNG"));
+    }
     const std::optional<FileStamp> stamp = stampOf(png);
     QVERIFY(stamp);
     const PngPreview preview = readPngPreview(png, *stamp, 320);
     QVERIFY(preview.there);
     QCOMPARE(QSize(preview.width, preview.height), size);
     QCOMPARE(!preview.image.isNull(), previewed);
+    if (previewed)
+        QCOMPARE(preview.image.pixelColor(0, 0), QColor(Qt::white));
 }
 
 void TestResults::previewOpensOnlyARegularFile()
