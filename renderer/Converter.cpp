@@ -203,7 +203,8 @@ std::optional<Failure> drawPicture(const std::string &text, FontSet &fonts, cons
     if (png)
         png->restart(out.fd(), height);
     else
-        png.emplace(out.fd(), sheet.width, height, options.foreground, options.background, options.grey);
+        png.emplace(out.fd(), sheet.width, height, options.foreground, options.background, options.grey,
+                    options.threads);
     LineLayout layout(fonts, sheet.left + double(sheet.gutterCells) * fonts.cellWidth(), options.tabCells);
     LineLayout numbers(fonts, sheet.left, options.tabCells);
 

@@ -3,7 +3,6 @@
 #include "renderer/Converter.h"
 #include "renderer/FontSet.h"
 #include "renderer/NameList.h"
-#include "renderer/PngWriter.h"
 #include "renderer/ProgressLine.h"
 #include "util/plain/BatchSchedule.h"
 #include "util/plain/FdIo.h"
@@ -374,9 +373,10 @@ int convertMany(const Invocation &run)
                                 std::min<int>(RemoveOnSignal::kMaxChildren, int(sources.size())));
     // The processors are shared out: one compressing thread per job when
     // every processor runs one.
+    Invocation shared = run;
     if (jobs > 1)
-        PngWriter::setThreadLimit(static_cast<unsigned>(std::max(1, processors / jobs)));
-    ManyFilesRun many(run, sources, std::size_t(jobs));
+        shared.options.threads = static_cast<unsigned>(std::max(1, processors / jobs));
+    ManyFilesRun many(shared, sources, std::size_t(jobs));
     return many.go(jobs);
 }
 

@@ -26,14 +26,6 @@ constexpr std::size_t kMaxInFlight = 4;
 constexpr std::size_t kRawPerSlice = 64 * 1024;  // pixel bytes made and compressed at a time
 constexpr int kLevel = 2;  // igzip level 2: the fastest for text pictures, measured against 0, 1 and 3
 
-void put32(std::uint8_t *p, std::uint32_t v)
-{
-    p[0] = static_cast<std::uint8_t>(v >> 24);
-    p[1] = static_cast<std::uint8_t>(v >> 16);
-    p[2] = static_cast<std::uint8_t>(v >> 8);
-    p[3] = static_cast<std::uint8_t>(v);
-}
-
 } // namespace
 
 struct PngWriter::Job {
@@ -49,30 +41,11 @@ struct PngWriter::Job {
     std::uint64_t rawLength = 0;
 };
 
-PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background, bool grey)
-    : m_fd(fd), m_width(width), m_height(height), m_bytesPerPixel(!grey                                        ? 4
-                                                                  : background.a == 255 && foreground.a == 255 ? 1
-                                                                                                               : 2),
-      m_rowsPerJob(static_cast<std::uint32_t>(std::max<std::size_t>(1, kCoveragePerJob / width)))
+PngWriter::PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground, Colour background, bool grey,
+                     unsigned threads)
+    : m_framing(fd), m_rows(foreground, background, grey), m_width(width), m_height(height),
+      m_rowsPerJob(static_cast<std::uint32_t>(std::max<std::size_t>(1, kCoveragePerJob / width))), m_threads(threads)
 {
-    // Over a transparent background the ink's colour is the foreground's:
-    // only its opacity follows the coverage.
-    if (background.a == 0)
-        background = {foreground.r, foreground.g, foreground.b, 0};
-    auto mix = [](std::uint8_t bg, std::uint8_t fg, unsigned c) {
-        // Rounded to the nearest; black on white gives 255 - c exactly.
-        const int v = int(bg) * 255 + (int(fg) - int(bg)) * int(c);
-        return static_cast<std::uint8_t>((v + 127) / 255);
-    };
-    for (unsigned c = 0; c < 256; ++c) {
-        const std::uint8_t bytes[4] = {mix(background.r, foreground.r, c), mix(background.g, foreground.g, c),
-                                       mix(background.b, foreground.b, c), mix(background.a, foreground.a, c)};
-        std::memcpy(&m_pixels[c], bytes, 4);
-        m_greys[c] = bytes[0];
-    }
-    m_greyIsInverse = true;
-    for (unsigned c = 0; c < 256; ++c)
-        m_greyIsInverse = m_greyIsInverse && m_greys[c] == 255 - c;
 }
 
 PngWriter::~PngWriter()
@@ -92,33 +65,11 @@ void PngWriter::stopWorkers()
     m_workers.clear();
 }
 
-bool PngWriter::writeAll(const void *data, std::size_t length)
-{
-    if (!m_failed && !glyphpress::writeAll(m_fd, data, length)) {
-        m_errno = errno;
-        m_failed = true;
-    }
-    return !m_failed;
-}
-
-bool PngWriter::writeChunk(const char type[4], const std::uint8_t *data, std::size_t length)
-{
-    std::uint8_t head[8];
-    put32(head, static_cast<std::uint32_t>(length));
-    std::memcpy(head + 4, type, 4);
-    uLong crc = crc32(0, head + 4, 4);
-    if (length)
-        crc = crc32_z(crc, data, length);
-    std::uint8_t tail[4];
-    put32(tail, static_cast<std::uint32_t>(crc));
-    return writeAll(head, 8) && (length == 0 || writeAll(data, length)) && writeAll(tail, 4);
-}
-
 void PngWriter::compress(Job &job, Scratch &scratch)
 {
     std::vector<std::uint8_t> &raw = scratch.raw;
     std::unique_ptr<std::uint8_t[]> &levelBuf = scratch.levelBuf;
-    const std::size_t rowBytes = 1 + std::size_t(m_width) * m_bytesPerPixel;
+    const std::size_t rowBytes = 1 + std::size_t(m_width) * m_rows.bytesPerPixel();
     // The piece's pixels are made and compressed a slice of rows at a time,
     // in one small buffer used again and again: a whole piece of RGBA rows
     // would cost more in fresh pages than drawing a small text does.
@@ -137,51 +88,9 @@ void PngWriter::compress(Job &job, Scratch &scratch)
     s.gzip_flag = IGZIP_DEFLATE;
     job.out.resize(std::min<std::size_t>(job.rawLength / 4, 1 << 16) + 4096);
     std::size_t produced = 0;
-    // Copies in locals: the byte stores below could otherwise alias them,
-    // and the loops would read them again for every pixel.
-    const auto pixels = m_pixels;
-    const auto greys = m_greys;
-    const std::uint32_t width = m_width;
     for (std::uint32_t first = 0; first < job.rows; first += sliceRows) {
         const std::uint32_t rows = std::min(sliceRows, job.rows - first);
-        // Coverage c becomes the pixel of the colours (by default the opaque
-        // grey 255 - c).
-        for (std::uint32_t y = 0; y < rows; ++y) {
-            const std::uint8_t *src = job.coverage.data() + std::size_t(first + y) * width;
-            std::uint8_t *dst = raw.data() + y * rowBytes;
-            *dst++ = 0;  // filter type None
-            switch (m_bytesPerPixel) {
-            case 4:
-                for (std::uint32_t x = 0; x < width; ++x, dst += 4)
-                    std::memcpy(dst, &pixels[src[x]], 4);
-                break;
-            case 2:  // grey and alpha: the red and alpha bytes of the RGBA pixel
-                for (std::uint32_t x = 0; x < width; ++x, dst += 2) {
-                    std::uint8_t rgba[4];
-                    std::memcpy(rgba, &pixels[src[x]], 4);
-                    dst[0] = rgba[0];
-                    dst[1] = rgba[3];
-                }
-                break;
-            default:  // grey: black on white is the inverse of the coverage, which vectorises
-                if (m_greyIsInverse) {
-                    // Eight pixels a word: the compiler's cheap vectoriser
-                    // leaves a loop of unknown length byte by byte.
-                    std::uint32_t x = 0;
-                    for (; x + 8 <= width; x += 8) {
-                        std::uint64_t word;
-                        std::memcpy(&word, src + x, 8);
-                        word = ~word;
-                        std::memcpy(dst + x, &word, 8);
-                    }
-                    for (; x < width; ++x)
-                        dst[x] = static_cast<std::uint8_t>(~src[x]);
-                } else {
-                    for (std::uint32_t x = 0; x < width; ++x)
-                        dst[x] = greys[src[x]];
-                }
-            }
-        }
+        m_rows.make(job.coverage.data() + std::size_t(first) * m_width, m_width, rows, raw.data());
         const std::size_t length = rowBytes * rows;
         job.adler = isal_adler32(job.adler, raw.data(), length);
         // The piece ends with its last slice: the stream's end, or a flush
@@ -250,21 +159,20 @@ void PngWriter::workerLoop()
 bool PngWriter::writeJob(Job &job)
 {
     if (job.failed) {
-        m_failed = true;
         m_outOfMemory = job.outOfMemory;
-        m_errno = job.outOfMemory ? ENOMEM : EIO;
+        m_framing.fail(job.outOfMemory ? ENOMEM : EIO);
         return false;
     }
     if (job.last) {
         // The zlib trailer rides in the last piece.
         std::uint8_t trailer[4];
         m_adler = static_cast<std::uint32_t>(adler32_combine64(m_adler, job.adler, static_cast<z_off64_t>(job.rawLength)));
-        put32(trailer, m_adler);
+        PngFraming::put32(trailer, m_adler);
         job.out.insert(job.out.end(), trailer, trailer + 4);
     } else {
         m_adler = static_cast<std::uint32_t>(adler32_combine64(m_adler, job.adler, static_cast<z_off64_t>(job.rawLength)));
     }
-    return writeChunk("IDAT", job.out.data(), job.out.size());
+    return m_framing.writeChunk("IDAT", job.out.data(), job.out.size());
 }
 
 void PngWriter::recycle(std::unique_ptr<Job> job)
@@ -279,8 +187,8 @@ void PngWriter::recycle(std::unique_ptr<Job> job)
 
 bool PngWriter::startWorkers()
 {
-    const unsigned n = s_threadLimit ? std::min(2u, s_threadLimit - 1)
-                                     : std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
+    const unsigned n =
+        m_threads ? std::min(2u, m_threads - 1) : std::max(1u, std::min(2u, std::thread::hardware_concurrency()));
     if (n == 0)
         return false;  // every piece on the drawing thread
     try {
@@ -326,22 +234,11 @@ bool PngWriter::addRows(const std::uint8_t *coverage, std::uint32_t rows)
 {
     if (!m_headerWritten) {
         m_headerWritten = true;
-        static const std::uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-        std::uint8_t ihdr[13];
-        put32(ihdr, m_width);
-        put32(ihdr + 4, m_height);
-        ihdr[8] = 8;   // bits per channel
-        ihdr[9] = m_bytesPerPixel == 4 ? 6 : m_bytesPerPixel == 2 ? 4 : 0;  // RGBA, grey and alpha, grey
-        ihdr[10] = 0;  // deflate
-        ihdr[11] = 0;  // adaptive filtering (every row uses None)
-        ihdr[12] = 0;  // not interlaced
-        writeAll(signature, 8);
-        writeChunk("IHDR", ihdr, 13);
         static const std::uint8_t zlibHeader[2] = {0x78, 0x01};
-        writeChunk("IDAT", zlibHeader, 2);
+        m_framing.writeHeader(m_width, m_height, m_rows.colourType()) && m_framing.writeChunk("IDAT", zlibHeader, 2);
     }
     rows = std::min(rows, m_height - m_rowsGiven);
-    while (rows > 0 && !m_failed) {
+    while (rows > 0 && !m_framing.failed()) {
         if (!m_filling) {
             if (!m_spare.empty()) {
                 m_filling = std::move(m_spare.back());
@@ -360,7 +257,7 @@ bool PngWriter::addRows(const std::uint8_t *coverage, std::uint32_t rows)
         if (m_filling->rows == m_rowsPerJob || m_rowsGiven == m_height)
             submit();
     }
-    return !m_failed;
+    return !m_framing.failed();
 }
 
 bool PngWriter::finish()
@@ -368,14 +265,14 @@ bool PngWriter::finish()
     if (m_rowsGiven != m_height)
         return false;
     // The last piece's submit waited for every piece: none is in flight.
-    if (!m_failed)
-        writeChunk("IEND", nullptr, 0);
-    return !m_failed;
+    if (!m_framing.failed())
+        m_framing.writeEnd();
+    return !m_framing.failed();
 }
 
 void PngWriter::restart(int fd, std::uint32_t height)
 {
-    m_fd = fd;
+    m_framing.restart(fd);
     m_height = height;
     m_rowsGiven = 0;
     m_adler = 1;

@@ -1,8 +1,9 @@
 #pragma once
 
+#include "renderer/PixelRows.h"
+#include "renderer/PngFraming.h"
 #include "renderer/RenderOptions.h"
 
-#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -13,12 +14,14 @@
 
 namespace rasterline {
 
-// Streams an 8-bit RGBA PNG to a file descriptor, row band by row band, so the
-// image is never held whole. Rows arrive as ink coverage (0 white .. 255 black)
-// and become opaque grey pixels. The image data is one zlib stream cut into
-// independent deflate pieces (ISA-L igzip), each ending on a byte boundary, so
-// pieces compress in parallel on worker threads while the caller draws the
-// next rows; each piece becomes one IDAT chunk, written in order.
+// Streams a PNG to a file descriptor, row band by row band, so the image is
+// never held whole. Rows arrive as ink coverage (0 none .. 255 full) and
+// become pixels (PixelRows); the file around them is PngFraming's. This is
+// the parallel deflate between the two: the image data is one zlib stream
+// cut into independent deflate pieces (ISA-L igzip), each ending on a byte
+// boundary, so pieces compress in parallel on worker threads while the
+// caller draws the next rows; their Adler-32s are combined, and each piece
+// becomes one IDAT chunk, written in order.
 class PngWriter {
 public:
     // Ink is drawn in foreground over background (non-premultiplied RGBA;
@@ -27,8 +30,13 @@ public:
     // grey: an 8-bit greyscale PNG (grey and alpha unless both colours are
     // opaque) for colours whose red, green and blue are equal (the caller
     // checks).
+    // threads: how many threads the conversion may use in all, the drawing
+    // one among them (RASTERLINE_THREADS, or a many-files worker's share);
+    // 0, the default, allows two compressing threads beside the drawing one
+    // where the machine has two processors or more. With 1 every piece is
+    // compressed on the drawing thread.
     PngWriter(int fd, std::uint32_t width, std::uint32_t height, Colour foreground = {0, 0, 0, 255},
-              Colour background = {255, 255, 255, 255}, bool grey = false);
+              Colour background = {255, 255, 255, 255}, bool grey = false, unsigned threads = 0);
     ~PngWriter();
     PngWriter(const PngWriter &) = delete;
     PngWriter &operator=(const PngWriter &) = delete;
@@ -43,15 +51,9 @@ public:
     // with the threads and buffers of the last.
     void restart(int fd, std::uint32_t height);
     // The errno of the first failed write, or 0.
-    int error() const { return m_errno; }
+    int error() const { return m_framing.error(); }
     // Whether it failed because memory ran out (on any thread).
     bool outOfMemory() const { return m_outOfMemory; }
-
-    // The threads a conversion may use in all, the drawing one among them
-    // (RASTERLINE_THREADS); 0, the default, allows two compressing threads
-    // beside the drawing one where the machine has two processors or more.
-    // With 1 every piece is compressed on the drawing thread.
-    static void setThreadLimit(unsigned threads) { s_threadLimit = threads; }
 
 private:
     struct Job;
@@ -73,22 +75,19 @@ private:
     void compressSafely(Job &job, Scratch &scratch);
     bool startWorkers();
     bool writeJob(Job &job);
-    bool writeChunk(const char type[4], const std::uint8_t *data, std::size_t length);
-    bool writeAll(const void *data, std::size_t length);
     void workerLoop();
     void stopWorkers();
 
-    int m_fd;
+    PngFraming m_framing;
+    PixelRows m_rows;
     std::uint32_t m_width;
     std::uint32_t m_height;
-    std::uint32_t m_bytesPerPixel;  // 4: RGBA, 2: grey and alpha, 1: grey
     std::uint32_t m_rowsPerJob;
+    unsigned m_threads;
     std::uint32_t m_rowsGiven = 0;
     std::uint32_t m_adler = 1;
     bool m_headerWritten = false;
-    bool m_failed = false;
     bool m_outOfMemory = false;
-    int m_errno = 0;
 
     Scratch m_callerScratch;  // for pieces compressed on the caller's thread
     std::unique_ptr<Job> m_filling;
@@ -98,10 +97,6 @@ private:
     std::condition_variable m_wake;
     std::condition_variable m_done;
     std::vector<std::thread> m_workers;
-    std::array<std::uint32_t, 256> m_pixels;  // the RGBA pixel of each coverage
-    std::array<std::uint8_t, 256> m_greys;    // and its grey (the red byte)
-    bool m_greyIsInverse = false;             // every grey is 255 - coverage
-    inline static unsigned s_threadLimit = 0;
     std::size_t m_nextToTake = 0;  // index into m_inFlight of the next job for a worker
     bool m_stopping = false;
 };

@@ -48,6 +48,10 @@ struct RenderOptions {
     // pixels (whole lines, at least one), instead of one; 0: no such bound.
     std::uint64_t pageLines = 0;
     std::uint32_t pageHeight = 0;
+    // How many threads one conversion may use in all, the drawing one among
+    // them (not an option: RASTERLINE_THREADS, or a many-files worker's
+    // share of the processors); 0: the PNG writer's own choice.
+    unsigned threads = 0;
 
     bool paged() const { return pageLines != 0 || pageHeight != 0; }
 

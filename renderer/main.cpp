@@ -5,7 +5,6 @@
 #include "renderer/ManyFiles.h"
 #include "renderer/Options.h"
 #include "renderer/OutputFile.h"
-#include "renderer/PngWriter.h"
 #include "renderer/ServeRows.h"
 
 #include <algorithm>
@@ -90,13 +89,12 @@ int printOrFail(const char *text)
     return static_cast<int>(rasterline::ExitStatus::OutputNotWritable);
 }
 
-// RASTERLINE_THREADS: how many threads the conversion may use in all (a
+// RASTERLINE_THREADS: how many threads a conversion may use in all (a
 // program that runs several converters at once shares the processors out);
-// anything but a positive whole number leaves the default.
-void limitThreads()
+// 0, the PNG writer's own choice, for anything but a positive whole number.
+unsigned threadLimit()
 {
-    if (const long threads = positiveFromEnvironment("RASTERLINE_THREADS"))
-        rasterline::PngWriter::setThreadLimit(static_cast<unsigned>(std::min(threads, 1024L)));
+    return static_cast<unsigned>(std::min(positiveFromEnvironment("RASTERLINE_THREADS"), 1024L));
 }
 
 } // namespace
@@ -105,8 +103,8 @@ int main(int argc, char **argv)
 {
     using namespace rasterline;
     endWithParent();
-    limitThreads();
-    const Invocation run = parseInvocation(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    Invocation run = parseInvocation(std::vector<std::string>(argv + std::min(argc, 1), argv + argc));
+    run.options.threads = threadLimit();
     switch (run.kind) {
     case Invocation::Kind::Help:
         return printOrFail((std::string(kUsage) + kHelp + statusTable() + kOptionsHeading + optionsHelp()).c_str());
