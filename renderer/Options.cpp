@@ -357,6 +357,8 @@ struct Option {
     const char *value;
     const char *help;
     bool (*set)(const std::string &value, Invocation &run, std::string &why);
+    // A whole-number option's range and standard, told after its help.
+    const glyphpress::look::WholeOption *range = nullptr;
 };
 
 constexpr Option kOptions[] = {
@@ -369,16 +371,18 @@ constexpr Option kOptions[] = {
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
     {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
     {glyphpress::look::kColumns.name, "N", "wrap lines longer than N cells (wide characters take two); none without it",
-     &setColumns},
+     &setColumns, &glyphpress::look::kColumns},
     {"wrap", "word|char", "where --columns breaks a line: after the last space that fits, or anywhere (word)",
      &setWrap},
     {"grey", nullptr, "an 8-bit greyscale PNG (with alpha over a transparent background); grey colours only", &setGrey},
-    {glyphpress::look::kTabWidth.name, "N", "tab stops every N cells, 1 to 16 (8)", &setTabWidth},
+    {glyphpress::look::kTabWidth.name, "N", "tab stops every N cells", &setTabWidth, &glyphpress::look::kTabWidth},
     {glyphpress::look::kLineNumbersName, nullptr, "each line's number in a gutter left of the text", &setLineNumbers},
     {glyphpress::look::kPageLines.name, "N",
-     "pictures of at most N lines each (OUT-1.png, OUT-2.png...) when the text needs more", &setPageLines},
+     "pictures of at most N lines each (OUT-1.png, OUT-2.png...) when the text needs more", &setPageLines,
+     &glyphpress::look::kPageLines},
     {glyphpress::look::kPageHeight.name, "PX",
-     "pictures at most PX pixels tall (whole lines, at least one), named as pages", &setPageHeight},
+     "pictures at most PX pixels tall (whole lines, at least one), named as pages", &setPageHeight,
+     &glyphpress::look::kPageHeight},
     {"output-dir", "DIR", "many files: each FILE becomes DIR/name.png (name without its last extension)",
      &setOutputDir},
     {"beside", nullptr, "many files: each PNG beside its FILE", &setBeside},
@@ -453,7 +457,12 @@ std::string optionsHelp()
     for (const Option &o : kOptions) {
         std::string left = std::string("  --") + o.name + (o.value ? std::string("=") + o.value : std::string());
         left.resize(std::max<std::size_t>(left.size() + 2, 24), ' ');
-        text += left + o.help + "\n";
+        std::string range;
+        if (o.range) {
+            range = " (" + std::to_string(o.range->least) + " to " + std::to_string(o.range->most);
+            range += o.range->standard ? "; " + std::to_string(o.range->standard) + ")" : ")";
+        }
+        text += left + o.help + range + "\n";
     }
     return text;
 }

@@ -171,9 +171,10 @@ void TestPreferences::lookSurvivesTheSettings()
 
 void TestPreferences::rangesAgreeEverywhere_data()
 {
-    // Each look option's upper bound, written once: the converter takes it
-    // and refuses one more, the settings reader keeps it and refuses one
-    // more, and the dialog's control ends there.
+    // Each look option's upper bound, written once: the converter takes it,
+    // refuses one more and tells it in its help (but for the margin's, told
+    // in the message that refuses one), the settings reader keeps it and
+    // refuses one more, and the dialog's control ends there.
     QTest::addColumn<SettingKey>("key");
     QTest::addColumn<QString>("option");
     QTest::addColumn<QString>("control");
@@ -206,6 +207,13 @@ void TestPreferences::rangesAgreeEverywhere()
         settings.write(key, setting);
         QCOMPARE(readConverterLook(settings).badKeys.isEmpty(), value == most);
     }
+    // The converter's help tells the same bound.
+    const QList<QByteArray> help = runProcess(RASTERLINE_PATH, {"--help"}).out.split('\n');
+    const auto line = std::find_if(help.begin(), help.end(), [&](const QByteArray &l) {
+        return l.startsWith("  " + option.toUtf8() + "=") || l.startsWith("  " + option.toUtf8() + " ");
+    });
+    if (option != "--margin")
+        QVERIFY2(line != help.end() && line->contains(" " + QByteArray::number(most)), qPrintable(option));
     ScriptedPrompts prompts;
     SettingsStore settings;
     PreferencesDialog dialog(prompts, settings, {}, QString());
