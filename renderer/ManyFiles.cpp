@@ -1,6 +1,6 @@
 #include "renderer/ManyFiles.h"
 
-#include "renderer/Converter.h"
+#include "renderer/Conversion.h"
 #include "renderer/FontSet.h"
 #include "renderer/NameList.h"
 #include "renderer/ProgressLine.h"

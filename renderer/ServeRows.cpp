@@ -1,6 +1,6 @@
 #include "renderer/ServeRows.h"
 
-#include "renderer/Converter.h"
+#include "renderer/Conversion.h"
 #include "renderer/FontSet.h"
 #include "renderer/OutputFile.h"
 #include "util/plain/FdIo.h"

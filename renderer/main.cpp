@@ -1,7 +1,7 @@
 // rasterline: renders a text file into one PNG image (or into pages); with
 // options also many files in one run, or file after file as a calling
 // program asks (--serve).
-#include "renderer/Converter.h"
+#include "renderer/Conversion.h"
 #include "renderer/ManyFiles.h"
 #include "renderer/Options.h"
 #include "renderer/OutputFile.h"

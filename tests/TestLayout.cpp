@@ -1,5 +1,5 @@
 #include "renderer/CharProps.h"
-#include "renderer/Converter.h"
+#include "renderer/Conversion.h"
 #include "renderer/FontSet.h"
 #include "renderer/LineLayout.h"
 #include "renderer/Wrap.h"

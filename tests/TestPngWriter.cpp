@@ -1,4 +1,4 @@
-#include "renderer/Converter.h"
+#include "renderer/Conversion.h"
 #include "renderer/FontSet.h"
 #include "renderer/PngWriter.h"
 

@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 
+// One file's conversion: read, decode, measure, draw and save its picture
+// (or pages). "The converter" is the rasterline executable that runs them.
 namespace rasterline {
 
 class FontSet;
@@ -57,4 +59,4 @@ std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputP
 std::optional<Failure> convertText(const std::string &text, const std::string &outputPath,
                                    const RenderOptions &options = RenderOptions());
 
-} // namespace rasterline
+}  // namespace rasterline

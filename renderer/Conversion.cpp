@@ -1,4 +1,4 @@
-#include "renderer/Converter.h"
+#include "renderer/Conversion.h"
 
 #include "renderer/Canvas.h"
 #include "renderer/CharProps.h"
@@ -412,4 +412,4 @@ std::optional<Failure> convertText(const std::string &text, const std::string &o
     return convertBytes(text, outputPath, std::string(), options);
 }
 
-} // namespace rasterline
+}  // namespace rasterline
