@@ -313,6 +313,9 @@ std::optional<Failure> drawSheet(const std::string &text, FontSet &fonts, TextSh
             return f;
         mark = next;
         ++pictures;
+        // A stop acts between pages: the pages before it stay whole.
+        if (page + 1 < plan.pages)
+            OutputFile::releaseHeldSignals();
     }
     removeStalePages(outputPath, origin, names);
     return std::nullopt;

@@ -288,6 +288,14 @@ std::optional<Failure> OutputFile::copyIntoTarget()
     return std::nullopt;
 }
 
+void OutputFile::releaseHeldSignals()
+{
+    if (!s_holdFromCommit)
+        return;
+    const sigset_t set = RemoveOnSignal::terminatingSet();
+    ::sigprocmask(SIG_UNBLOCK, &set, nullptr);
+}
+
 std::optional<Failure> OutputFile::commit()
 {
     if (s_holdFromCommit) {

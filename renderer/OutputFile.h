@@ -50,6 +50,9 @@ public:
     // picture written is never reported as cut short. Processes that go on
     // to other files (the many-files workers) leave this off.
     static void holdSignalsFromCommit() { s_holdFromCommit = true; }
+    // Between the pictures of one conversion (its pages): a stop held off
+    // since the last commit acts now, leaving the pictures already in place.
+    static void releaseHeldSignals();
 
 private:
     void discard();

@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QtTest>
 
 #include <csignal>
@@ -140,6 +141,7 @@ private slots:
     void pagesStackIntoTheOnePicture_data();
     void pagesStackIntoTheOnePicture();
     void pagesNamedAndReplacedSafely();
+    void stopBetweenPagesLeavesWholePages();
     void lineNumbersAndTabWidth();
     void manyFilesPagesAndProgress();
     void specialInputsAndTargets_data();
@@ -1005,6 +1007,30 @@ void TestRasterlineCli::pagesNamedAndReplacedSafely()
     // Without pages asked for, the two-argument call draws one picture.
     QCOMPARE(run({in, m_dir.at("plain.png")}).exitCode, 0);
     QVERIFY(QImage(m_dir.at("plain.png")).height() > QImage(m_dir.at("n-1.png")).height() * 3);
+}
+
+void TestRasterlineCli::stopBetweenPagesLeavesWholePages()
+{
+    // SIGTERM once the first pages are in place: the conversion ends there
+    // (by the signal), every page left is whole, and no temporary file is.
+    QByteArray text;
+    for (int i = 0; i < 120000; ++i)
+        text += "line " + QByteArray::number(i) + " of a text long enough to take a few seconds\n";
+    const QString in = write("long.txt", text);
+    const QString out = m_dir.folder("stopped");
+    QProcess p;
+    p.start(RASTERLINE_PATH, {"--page-lines=100", "--", in, out + "/l.png"});
+    QVERIFY(p.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(out + "/l-0003.png"), 60000);
+    ::kill(pid_t(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(60000));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);
+    const QStringList left = QDir(out).entryList(QDir::Files | QDir::Hidden);
+    QVERIFY2(left.size() < 1200, qPrintable(QString::number(left.size())));
+    for (const QString &name : left) {
+        QVERIFY2(QRegularExpression("^l-\\d{4}\\.png$").match(name).hasMatch(), qPrintable(name));
+        QVERIFY2(!wholePngChunks(readFile(out + "/" + name)).isEmpty(), qPrintable(name));
+    }
 }
 
 void TestRasterlineCli::lineNumbersAndTabWidth()
