@@ -190,11 +190,13 @@ std::vector<LineLayout::Run> LineLayout::cutRuns(const ComplexSegment &text)
 void LineLayout::orderVisually(std::vector<Run> &runs)
 {
     // Reverse every sequence at or above each odd level, highest first.
-    FriBidiLevel maxLevel = 0, minOdd = 255;
+    // Levels as int: FriBidiLevel is a signed char, where "no odd level
+    // yet" (255) would read as -1.
+    int maxLevel = 0, minOdd = 255;
     for (const Run &r : runs) {
-        maxLevel = std::max(maxLevel, r.level);
+        maxLevel = std::max(maxLevel, int(r.level));
         if (r.level & 1)
-            minOdd = std::min(minOdd, r.level);
+            minOdd = std::min(minOdd, int(r.level));
     }
     for (int level = maxLevel; level >= minOdd && level > 0; --level) {
         for (std::size_t i = 0; i < runs.size();) {

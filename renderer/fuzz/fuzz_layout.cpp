@@ -1,15 +1,19 @@
 // libFuzzer target: decoding by byte-order mark, measuring, and laying out
-// every line, with the checks that tie them together; and wrapping, whose
-// lines never outgrow the columns unless one character does.
+// every line, with the checks that tie them together; and wrapping at a tab
+// width the input chooses, whose lines never outgrow the columns unless one
+// character does, and whose flags start exactly one drawn line for each line
+// of the text (the line numbers' count).
 #include "renderer/CharProps.h"
 #include "renderer/FontSet.h"
 #include "renderer/LineLayout.h"
 #include "renderer/TextDecoder.h"
 #include "renderer/Wrap.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
@@ -36,17 +40,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         std::abort();
 
     const std::uint64_t columns = 1 + (size ? data[0] % 40 : 0);
+    const std::uint64_t tab = size > 1 ? 1 + data[1] % 16 : kTabCells;
+    // The widest line as measured at that tab width is no narrower than any.
+    const TextExtent tabbed = measureText(text, tab);
+    forEachLine(text, [&](std::string_view line) {
+        if (lineCells(line, tab) > tabbed.maxCells)
+            std::abort();
+    });
     for (const WrapMode mode : {WrapMode::Word, WrapMode::Char}) {
-        const std::string wrapped = wrapText(text, columns, mode);
+        std::vector<bool> continued;
+        const std::string wrapped = wrapText(text, columns, mode, tab, &continued);
         std::uint64_t wrappedLines = 0;
         forEachLine(wrapped, [&](std::string_view line) {
             ++wrappedLines;
             // Wider than the columns only by one character of its own: at
-            // most two cells, or a tab's eight.
-            if (lineCells(line) > columns && lineCells(line) > kTabCells)
+            // most two cells, or a tab's width.
+            if (lineCells(line, tab) > columns && lineCells(line, tab) > std::max<std::uint64_t>(tab, 2))
                 std::abort();
         });
-        if (wrappedLines < extent.lines)
+        if (wrappedLines < extent.lines || continued.size() != wrappedLines
+            || std::uint64_t(std::count(continued.begin(), continued.end(), false)) != extent.lines)
             std::abort();
     }
     return 0;
