@@ -75,19 +75,19 @@ LookReading readConverterLook(const SettingsStore &settings)
     }
     // A whole number within its range, into target; a key with anything
     // else is bad and keeps its standard.
-    auto wholeNumber = [&](SettingKey key, int most, int &target) {
+    auto wholeNumber = [&](SettingKey key, int least, int most, int &target) {
         const QString text = value(key);
         if (text.isEmpty())
             return;
         bool ok = false;
         const int number = text.toInt(&ok);
-        if (ok && number >= 0 && number <= most)
+        if (ok && number >= least && number <= most)
             target = number;
         else
             bad(key);
     };
-    wholeNumber(SettingKey::Margin, ConverterLook::kMostMargin, look.margin);
-    wholeNumber(SettingKey::Columns, ConverterLook::kMostColumns, look.columns);
+    wholeNumber(SettingKey::Margin, 0, ConverterLook::kMostMargin, look.margin);
+    wholeNumber(SettingKey::Columns, 0, ConverterLook::kMostColumns, look.columns);
     if (const QString wrap = value(SettingKey::Wrap); !wrap.isEmpty()) {
         if (wrap == QLatin1String("word") || wrap == QLatin1String("char"))
             look.wrapWords = wrap == QLatin1String("word");
@@ -104,16 +104,9 @@ LookReading readConverterLook(const SettingsStore &settings)
             bad(key);
     };
     flag(SettingKey::Grey, look.grey);
-    wholeNumber(SettingKey::PageLines, ConverterLook::kMostPageLines, look.pageLines);
+    wholeNumber(SettingKey::PageLines, 0, ConverterLook::kMostPageLines, look.pageLines);
     flag(SettingKey::LineNumbers, look.lineNumbers);
-    if (const QString tab = value(SettingKey::TabWidth); !tab.isEmpty()) {
-        bool ok = false;
-        const int cells = tab.toInt(&ok);
-        if (ok && cells >= 1 && cells <= ConverterLook::kMostTabWidth)
-            look.tabWidth = cells;
-        else
-            bad(SettingKey::TabWidth);
-    }
+    wholeNumber(SettingKey::TabWidth, 1, ConverterLook::kMostTabWidth, look.tabWidth);
     return reading;
 }
 

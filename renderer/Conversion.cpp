@@ -400,13 +400,20 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
 std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
                                        const RenderOptions &options, std::uint64_t *pictures)
 {
-    std::string bytes;
-    if (auto f = readWholeFile(inputPath, bytes))
-        return f;
     std::uint64_t written = 0;
-    auto failure = drawBytes(fonts, std::move(bytes), outputPath, originUrlOf(inputPath.c_str()), options, written);
+    std::optional<Failure> failure;
+    try {
+        std::string bytes;
+        failure = readWholeFile(inputPath, bytes);
+        if (!failure)
+            failure = drawBytes(fonts, std::move(bytes), outputPath, originUrlOf(inputPath.c_str()), options, written);
+    } catch (const std::bad_alloc &) {
+        failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
+    } catch (...) {
+        failure = Failure{ExitStatus::InternalError, "internal error", 0};
+    }
     if (pictures)
-        *pictures = written;
+        *pictures = failure ? 0 : written;
     return failure;
 }
 

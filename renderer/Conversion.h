@@ -51,8 +51,10 @@ std::optional<Failure> convertFile(const std::string &inputPath, const std::stri
 // Opens the faces the options ask for; the failure says which option names
 // a face that cannot be had.
 std::optional<Failure> openFontSet(FontSet &fonts, const RenderOptions &options);
-// The same with a face set already open (many files in one process);
-// pictures, when given, gets how many pictures were written (pages).
+// The same with a face set already open (many files in one process), which
+// goes on to the next file whatever this one met: every failure, running
+// out of memory among them, is returned, never thrown. pictures, when
+// given, gets how many pictures were written (pages; 0 on failure).
 std::optional<Failure> convertFileWith(FontSet &fonts, const std::string &inputPath, const std::string &outputPath,
                                        const RenderOptions &options, std::uint64_t *pictures = nullptr);
 // The same for a text given as it is (no file, so no origin is recorded).

@@ -17,7 +17,6 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
-#include <new>
 #include <optional>
 #include <poll.h>
 #include <sys/prctl.h>
@@ -82,17 +81,9 @@ static_assert(sizeof(Outcome) + kMostReason <= PIPE_BUF);
         target.resize(header[1]);
         if (!readExactly(jobs, target.data(), target.size()))
             break;
-        std::optional<Failure> failure = notOpened;
         std::uint64_t pictures = 0;
-        if (!failure) {
-            try {
-                failure = convertFileWith(fonts, sources[header[0]], target, options, &pictures);
-            } catch (const std::bad_alloc &) {
-                failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
-            } catch (...) {
-                failure = Failure{ExitStatus::InternalError, "internal error", 0};
-            }
-        }
+        const std::optional<Failure> failure =
+            notOpened ? notOpened : convertFileWith(fonts, sources[header[0]], target, options, &pictures);
         const std::string reason = failure ? failureLine(*failure).substr(0, kMostReason) : std::string();
         const Outcome outcome{self, header[0], failure ? static_cast<std::int32_t>(failure->status) : 0,
                               static_cast<std::uint32_t>(failure ? 0 : pictures),

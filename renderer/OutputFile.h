@@ -44,11 +44,13 @@ public:
     std::optional<Failure> commit();
 
     // For a process that converts one file: from the commit on, the
-    // terminating signals stay held off until the process exits, so a stop
-    // that comes once the picture is in place (or being copied in) ends
-    // nothing, and the process ends with the conversion's own status: a
-    // picture written is never reported as cut short. Processes that go on
-    // to other files (the many-files workers) leave this off.
+    // terminating signals stay held off until the process exits (or, for a
+    // text written as pages, until the next page begins, releaseHeldSignals;
+    // --serve lets them through once its answer is written), so a stop that
+    // comes once the picture is in place (or being copied in) ends nothing,
+    // and the process ends with the conversion's own status: a picture
+    // written is never reported as cut short. Processes that go on to other
+    // files (the many-files workers) leave this off.
     static void holdSignalsFromCommit() { s_holdFromCommit = true; }
     // Between the pictures of one conversion (its pages): a stop held off
     // since the last commit acts now, leaving the pictures already in place.

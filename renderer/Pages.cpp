@@ -1,46 +1,17 @@
 #include "renderer/Pages.h"
 
 #include "util/plain/OriginRecord.h"
+#include "util/plain/OutputNaming.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 using glyphpress::recordedOrigin;
 
 namespace rasterline {
-
-namespace {
-
-// The output split where a page number goes: folder and stem, and the
-// extension with its dot ("" when the name has none).
-struct NameParts {
-    std::string folder;  // with its trailing slash; empty for the current folder
-    std::string stem;
-    std::string extension;
-};
-
-NameParts partsOf(const std::string &output)
-{
-    NameParts parts;
-    const std::size_t slash = output.rfind('/');
-    parts.folder = slash == std::string::npos ? std::string() : output.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? output : output.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    // A name that only starts with a dot has no extension.
-    if (dot == std::string::npos || dot == 0) {
-        parts.stem = name;
-    } else {
-        parts.stem = name.substr(0, dot);
-        parts.extension = name.substr(dot);
-    }
-    return parts;
-}
-
-}  // namespace
 
 PagePlan planPages(std::uint64_t lines, double lineHeight, double topAndBottom, std::uint64_t pageLines,
                    std::uint32_t pageHeight)
@@ -87,27 +58,23 @@ void removeStalePages(const std::string &output, const std::string &origin, cons
 {
     if (origin.empty())
         return;
-    const NameParts parts = partsOf(output);
-    DIR *dir = ::opendir(parts.folder.empty() ? "." : parts.folder.c_str());
-    if (!dir)
-        return;
-    const std::string prefix = parts.stem + "-";
-    while (const dirent *entry = ::readdir(dir)) {
-        const std::string name = entry->d_name;
-        if (name.size() <= prefix.size() + parts.extension.size() || name.compare(0, prefix.size(), prefix) != 0
-            || name.compare(name.size() - parts.extension.size(), parts.extension.size(), parts.extension) != 0)
-            continue;
-        const std::string number = name.substr(prefix.size(), name.size() - prefix.size() - parts.extension.size());
-        if (number.empty() || !std::all_of(number.begin(), number.end(), [](char c) { return c >= '0' && c <= '9'; }))
-            continue;
-        const std::string path = parts.folder + name;
-        if (std::find(kept.begin(), kept.end(), path) != kept.end())
-            continue;
-        struct stat st;
-        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && recordedOrigin(path.c_str()) == origin)
-            ::unlink(path.c_str());
+    // Looked for by name, not by reading the folder: a many-files run puts
+    // thousands of pictures in one folder, and this runs for each text. A
+    // run's pages have one padding, the width of their count: with width w
+    // they are numbered from 1 to at most 10^w - 1. Each padding is followed
+    // from page 1 up to the first page missing.
+    std::uint64_t least = 1;  // the least page count of this width: 10^(w-1)
+    for (int width = 1; width <= 18; ++width, least *= 10) {
+        for (std::uint64_t page = 1; page < least * 10; ++page) {
+            const std::string path = glyphpress::OutputNaming::pageName(output, page, least);
+            struct stat st;
+            if (::lstat(path.c_str(), &st) != 0)
+                break;
+            if (std::find(kept.begin(), kept.end(), path) == kept.end() && S_ISREG(st.st_mode)
+                && recordedOrigin(path.c_str()) == origin)
+                ::unlink(path.c_str());
+        }
     }
-    ::closedir(dir);
 }
 
 }  // namespace rasterline

@@ -34,9 +34,10 @@ std::uint32_t pageHeightOf(std::uint64_t first, std::uint64_t last, double lineH
 std::optional<Failure> pageNamesFree(const std::vector<std::string> &names, const std::string &origin);
 
 // Removes the pages an earlier run of the same text left beyond those just
-// written: files named as pages of output ("name-N.png", any padding) whose
-// recorded origin is origin, other than kept. Without an origin (a text
-// given on the command line) nothing is removed.
+// written: files named as pages of output ("name-N.png", any padding, from
+// page 1 up to the first one missing) whose recorded origin is origin,
+// other than kept. Without an origin (a text given on the command line)
+// nothing is removed.
 void removeStalePages(const std::string &output, const std::string &origin, const std::vector<std::string> &kept);
 
 }  // namespace rasterline

@@ -70,9 +70,11 @@ void ProgressLine::draw(std::uint64_t done)
 
 void ProgressLine::update(std::uint64_t done)
 {
+    // On a terminal a cleared line is drawn again at once; otherwise at most
+    // every tenth of a second there, every five seconds elsewhere.
     const Clock::time_point now = Clock::now();
-    const double every = m_terminal ? 0.1 : 5.0;
-    if (secondsBetween(m_last, now) < every && m_shown == m_terminal)
+    const bool cleared = m_terminal && !m_shown;
+    if (!cleared && secondsBetween(m_last, now) < (m_terminal ? 0.1 : 5.0))
         return;
     m_last = now;
     draw(done);

@@ -8,7 +8,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <new>
 #include <string>
 #include <unistd.h>
 
@@ -38,17 +37,9 @@ int serveRows(const Invocation &run)
             const std::string source = pending.substr(0, sourceEnd);
             const std::string target = pending.substr(sourceEnd + 1, targetEnd - sourceEnd - 1);
             pending.erase(0, targetEnd + 1);
-            std::optional<Failure> failure = notOpened;
             std::uint64_t pictures = 0;
-            if (!failure) {
-                try {
-                    failure = convertFileWith(fonts, source, target, run.options, &pictures);
-                } catch (const std::bad_alloc &) {
-                    failure = Failure{ExitStatus::InputUnreadable, kTooLargeForMemory, ENOMEM};
-                } catch (...) {
-                    failure = Failure{ExitStatus::InternalError, "internal error", 0};
-                }
-            }
+            const std::optional<Failure> failure =
+                notOpened ? notOpened : convertFileWith(fonts, source, target, run.options, &pictures);
             const std::string answer = std::to_string(failure ? static_cast<int>(failure->status) : 0) + "\t"
                                        + (failure ? failureLine(*failure) : std::string()) + "\t"
                                        + std::to_string(failure ? 0 : pictures) + "\n";
