@@ -2,7 +2,7 @@
 
 #include "util/BuildConfig.h"
 #include "util/NativePath.h"
-#include "util/plain/CurrentFolder.h"
+#include "util/posix/CurrentFolder.h"
 
 #include <QCommandLineParser>
 

@@ -4,7 +4,7 @@
 #include "intake/IntakeCommands.h"
 #include "util/AppError.h"
 #include "util/NativePath.h"
-#include "util/plain/OutputNaming.h"
+#include "util/naming/OutputNaming.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>

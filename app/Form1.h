@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/MousePointer.h"
-#include "util/plain/StopRequest.h"
+#include "util/batch/StopRequest.h"
 
 #include <QString>
 #include <QWidget>

@@ -1,8 +1,8 @@
 #include "app/PngPreview.h"
 
 #include "util/NativePath.h"
-#include "util/plain/FdIo.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/FdIo.h"
+#include "util/posix/UniqueFd.h"
 
 #include <QFile>
 #include <QImageReader>

@@ -5,8 +5,8 @@
 #include "util/NativePath.h"
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
-#include "util/plain/RegularFile.h"
-#include "util/plain/RemoveOnSignal.h"
+#include "util/posix/RegularFile.h"
+#include "util/posix/RemoveOnSignal.h"
 
 #include <QCheckBox>
 #include <QComboBox>

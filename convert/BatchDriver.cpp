@@ -13,9 +13,9 @@
 #include "util/ProgressSink.h"
 #include "util/Prompts.h"
 #include "util/SettingsStore.h"
-#include "util/plain/BatchSchedule.h"
-#include "util/plain/Processors.h"
-#include "util/plain/RemoveOnSignal.h"
+#include "util/batch/BatchSchedule.h"
+#include "util/batch/Processors.h"
+#include "util/posix/RemoveOnSignal.h"
 
 #include <QFileInfo>
 

@@ -3,7 +3,7 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
-#include "util/plain/RemoveOnSignal.h"
+#include "util/posix/RemoveOnSignal.h"
 
 #include <QFile>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "convert/TempFolder.h"
-#include "util/plain/RemoveOnSignal.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/RemoveOnSignal.h"
+#include "util/posix/UniqueFd.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/plain/LookOptions.h"
+#include "util/look/LookOptions.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "util/NativePath.h"
 #include "util/Paths.h"
-#include "util/plain/OutputNaming.h"
+#include "util/naming/OutputNaming.h"
 
 namespace glyphpress {
 

@@ -4,9 +4,9 @@
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
 #include "util/ProgressSink.h"
-#include "util/plain/FdIo.h"
-#include "util/plain/RemoveOnSignal.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/FdIo.h"
+#include "util/posix/RemoveOnSignal.h"
+#include "util/posix/UniqueFd.h"
 
 #include <QElapsedTimer>
 #include <QEventLoop>

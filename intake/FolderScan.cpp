@@ -6,7 +6,7 @@
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
 #include "util/Paths.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/UniqueFd.h"
 
 #include <algorithm>
 #include <cstdlib>

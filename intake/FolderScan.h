@@ -1,7 +1,7 @@
 #pragma once
 
 #include "util/AppError.h"
-#include "util/plain/StopRequest.h"
+#include "util/batch/StopRequest.h"
 
 #include <QElapsedTimer>
 #include <QString>

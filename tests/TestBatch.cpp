@@ -18,7 +18,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
-#include "util/plain/UniqueFd.h"
+#include "util/posix/UniqueFd.h"
 
 #include <fcntl.h>
 #include <sched.h>

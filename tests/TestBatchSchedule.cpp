@@ -1,9 +1,9 @@
 // The order in which a batch's rows start and the names they take
-// (util/plain/BatchSchedule.h), on real files: each case is a list of rows,
+// (util/batch/BatchSchedule.h), on real files: each case is a list of rows,
 // how many run at once, and which rows give no PNG; the starts are checked
 // step by step against the names one row at a time would give.
 #include "tests/support/TempTree.h"
-#include "util/plain/BatchSchedule.h"
+#include "util/batch/BatchSchedule.h"
 
 #include <QFile>
 #include <QtTest>

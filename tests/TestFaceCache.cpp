@@ -1,5 +1,5 @@
-#include "renderer/FaceCache.h"
-#include "renderer/FontSet.h"
+#include "renderer/draw/FaceCache.h"
+#include "renderer/draw/FontSet.h"
 #include "tests/support/TempTree.h"
 
 #include <QDir>

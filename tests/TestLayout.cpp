@@ -1,8 +1,8 @@
-#include "renderer/CharProps.h"
 #include "renderer/Conversion.h"
-#include "renderer/FontSet.h"
-#include "renderer/LineLayout.h"
-#include "renderer/Wrap.h"
+#include "renderer/draw/FontSet.h"
+#include "renderer/text/CharProps.h"
+#include "renderer/text/LineLayout.h"
+#include "renderer/text/Wrap.h"
 
 #include <QtTest>
 

@@ -5,7 +5,7 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/Paths.h"
-#include "util/plain/OutputNaming.h"
+#include "util/naming/OutputNaming.h"
 
 #include <QDir>
 #include <QFile>

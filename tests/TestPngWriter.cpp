@@ -1,6 +1,6 @@
 #include "renderer/Conversion.h"
-#include "renderer/FontSet.h"
-#include "renderer/PngWriter.h"
+#include "renderer/draw/FontSet.h"
+#include "renderer/png/PngWriter.h"
 
 #include <QDir>
 #include <QImage>

@@ -5,7 +5,7 @@
 #include "tests/support/HangGuard.h"
 #include "tests/support/TempTree.h"
 #include "tests/support/WindowFixture.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/UniqueFd.h"
 
 #include <QDir>
 #include <QLineEdit>

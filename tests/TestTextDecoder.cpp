@@ -1,4 +1,4 @@
-#include "renderer/TextDecoder.h"
+#include "renderer/text/TextDecoder.h"
 
 #include <QtTest>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "util/plain/StopRequest.h"
+#include "util/batch/StopRequest.h"
 
 #include <QString>
 #include <QStringList>

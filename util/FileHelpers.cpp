@@ -3,9 +3,9 @@
 #include "util/AppError.h"
 #include "util/NativePath.h"
 #include "util/Paths.h"
-#include "util/plain/FdIo.h"
-#include "util/plain/RegularFile.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/FdIo.h"
+#include "util/posix/RegularFile.h"
+#include "util/posix/UniqueFd.h"
 
 #include <QCoreApplication>
 #include <QDir>

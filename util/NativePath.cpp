@@ -1,6 +1,6 @@
 #include "util/NativePath.h"
 
-#include "util/plain/Utf8Sequence.h"
+#include "util/text/Utf8Sequence.h"
 
 namespace glyphpress {
 

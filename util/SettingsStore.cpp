@@ -3,8 +3,8 @@
 #include "util/AppError.h"
 #include "util/FileHelpers.h"
 #include "util/NativePath.h"
-#include "util/plain/FdIo.h"
-#include "util/plain/UniqueFd.h"
+#include "util/posix/FdIo.h"
+#include "util/posix/UniqueFd.h"
 
 #include <QDir>
 #include <QFile>

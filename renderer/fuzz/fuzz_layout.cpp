@@ -3,11 +3,11 @@
 // width the input chooses, whose lines never outgrow the columns unless one
 // character does, and whose flags start exactly one drawn line for each line
 // of the text (the line numbers' count).
-#include "renderer/CharProps.h"
-#include "renderer/FontSet.h"
-#include "renderer/LineLayout.h"
-#include "renderer/TextDecoder.h"
-#include "renderer/Wrap.h"
+#include "renderer/draw/FontSet.h"
+#include "renderer/text/CharProps.h"
+#include "renderer/text/LineLayout.h"
+#include "renderer/text/TextDecoder.h"
+#include "renderer/text/Wrap.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,7 +1,7 @@
 // libFuzzer target: the name lists of --files-from. The first byte chooses
 // lines or NUL-ended names; the rest is the list, read from a file. The
 // names read are the list's non-empty pieces between separators, in order.
-#include "renderer/NameList.h"
+#include "renderer/cli/NameList.h"
 
 #include <cstdlib>
 #include <string>

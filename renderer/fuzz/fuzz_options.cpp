@@ -2,7 +2,7 @@
 // the argument vector; whatever it holds, the parser ends with a call that
 // is refused with a reason, or with values inside their documented ranges.
 // Each argument is also read as a colour, which must read back the same.
-#include "renderer/Options.h"
+#include "renderer/cli/Options.h"
 
 #include <cmath>
 #include <cstdio>
