@@ -25,7 +25,7 @@ struct Margins {
 // sixth of an em on the left and right.
 struct RenderOptions {
     static constexpr double kPointSize = glyphpress::look::kStandardPoints;
-    static constexpr double kDpi = 96.0;
+    static constexpr double kDpi = glyphpress::look::kDpi.standard;
 
     double pointSize = kPointSize;
     double dpi = kDpi;

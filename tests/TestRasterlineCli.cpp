@@ -2,6 +2,7 @@
 #include "tests/support/Processes.h"
 #include "tests/support/ScratchMount.h"
 #include "tests/support/TempTree.h"
+#include "util/look/LookOptions.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,6 +25,8 @@
 #include <zlib.h>
 
 using rasterline::ExitStatus;
+using rasterline::kStatuses;
+using rasterline::StatusRow;
 
 namespace {
 
@@ -692,9 +695,32 @@ void TestRasterlineCli::helpAndVersion()
         QVERIFY(r.err.startsWith("rasterline: cannot open the input file"));
     }
     if (args == QStringList{"--help"}) {
-        // Every exit status is listed, by its number.
-        for (int s = 0; s <= 6; ++s)
-            QVERIFY2(r.out.contains(QByteArray("\n  ") + QByteArray::number(s) + "  "), qPrintable(QString::number(s)));
+        // Every exit status is listed by its number with its meaning, and
+        // every range the look's table gives is told after its option.
+        for (const StatusRow &row : kStatuses) {
+            const QByteArray line = "  " + QByteArray::number(::status(row.status)) + "  " + row.meaning;
+            QVERIFY2(r.out.contains(line), line.constData());
+        }
+        namespace look = glyphpress::look;
+        const auto number = [](double n) { return QByteArray::number(n, 'g', 10); };
+        QList<QByteArray> ranges = {
+            "--size=PT ",
+            "(more than 0 to " + number(look::kMostPoints) + "; " + number(look::kStandardPoints) + ")",
+            "--margin=CSS ",
+            "(each 0 to " + number(look::kMostMargin) + ";",
+        };
+        for (const look::WholeOption &o :
+             {look::kDpi, look::kColumns, look::kTabWidth, look::kPageLines, look::kPageHeight}) {
+            ranges << "--" + QByteArray(o.name) + "=";
+            ranges << "(" + number(o.least) + " to " + number(o.most)
+                          + (o.standard ? "; " + number(o.standard) + ")" : QByteArray(")"));
+        }
+        for (qsizetype i = 0; i < ranges.size(); i += 2) {
+            const qsizetype at = r.out.indexOf(ranges[i]);
+            QVERIFY2(at >= 0, ranges[i].constData());
+            const QByteArray line = r.out.mid(at, r.out.indexOf('\n', at) - at);
+            QVERIFY2(line.contains(ranges[i + 1]), line.constData());
+        }
     }
 }
 

@@ -52,17 +52,6 @@ std::optional<long> wholeNumberIn(std::string_view text, long low, long high)
     return static_cast<long>(*n);
 }
 
-bool setDpi(const std::string &value, Invocation &run, std::string &why)
-{
-    const std::optional<long> dpi = wholeNumberIn(value, 1, 2400);
-    if (!dpi) {
-        why = "the resolution must be a whole number of dots per inch from 1 to 2400";
-        return false;
-    }
-    run.options.dpi = double(*dpi);
-    return true;
-}
-
 // A colour option's value into where it goes.
 bool setColour(const std::string &value, Colour &colour, std::string &why)
 {
@@ -252,6 +241,11 @@ bool setColumns(const std::string &value, Invocation &run, std::string &why)
     return setWhole(value, glyphpress::look::kColumns, "the columns are", run.options.columns, why);
 }
 
+bool setDpi(const std::string &value, Invocation &run, std::string &why)
+{
+    return setWhole(value, glyphpress::look::kDpi, "the resolution must be", run.options.dpi, why);
+}
+
 bool setWrap(const std::string &value, Invocation &run, std::string &why)
 {
     if (value != "word" && value != "char") {
@@ -359,17 +353,39 @@ struct Option {
     bool (*set)(const std::string &value, Invocation &run, std::string &why);
     // A whole-number option's range and standard, told after its help.
     const glyphpress::look::WholeOption *range = nullptr;
+    // Any other option's range, told after its help the same way.
+    std::string (*rangeText)() = nullptr;
 };
+
+std::string shortNumber(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
+
+std::string sizeRange()
+{
+    return " (more than 0 to " + shortNumber(glyphpress::look::kMostPoints) + "; "
+           + shortNumber(glyphpress::look::kStandardPoints) + ")";
+}
+
+std::string marginRange()
+{
+    return " (each 0 to " + shortNumber(glyphpress::look::kMostMargin) + "; a sixth of an em left and right)";
+}
 
 constexpr Option kOptions[] = {
     {"font", "DESC", "the face: family, style, size in points (\"DejaVu Sans Mono Bold 12\")", &setFont},
     {"font-file", "PATH", "a face file that is not installed (its size from --font or --size)", &setFontFile},
     {glyphpress::look::kFamilyName, "NAME", "the family alone, whatever its words (\"Code 128\")", &setFamily},
-    {glyphpress::look::kSizeName, "PT", "the size in points, more than 0 and at most 1000 (10)", &setSize},
-    {"dpi", "N", "resolution in dots per inch (96); the size in pixels follows", &setDpi},
+    {glyphpress::look::kSizeName, "PT", "the size in points", &setSize, nullptr, &sizeRange},
+    {glyphpress::look::kDpi.name, "N", "resolution in dots per inch; the size in pixels follows", &setDpi,
+     &glyphpress::look::kDpi},
     {"foreground", "COLOR", "colour of the text: a name, #rrggbb, #rrggbbaa (black)", &setForeground},
     {"background", "COLOR", "colour around it, or transparent (white)", &setBackground},
-    {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin},
+    {"margin", "CSS", "room around the text in pixels, one to four numbers in CSS order", &setMargin, nullptr,
+     &marginRange},
     {glyphpress::look::kColumns.name, "N", "wrap lines longer than N cells (wide characters take two); none without it",
      &setColumns, &glyphpress::look::kColumns},
     {"wrap", "word|char", "where --columns breaks a line: after the last space that fits, or anywhere (word)",
@@ -461,6 +477,8 @@ std::string optionsHelp()
         if (o.range) {
             range = " (" + std::to_string(o.range->least) + " to " + std::to_string(o.range->most);
             range += o.range->standard ? "; " + std::to_string(o.range->standard) + ")" : ")";
+        } else if (o.rangeText) {
+            range = o.rangeText();
         }
         text += left + o.help + range + "\n";
     }
