@@ -103,6 +103,8 @@ void TestPathsAndFiles::removeExtension()
     QFETCH(QString, name);
     QFETCH(QString, expected);
     QCOMPARE(RemoveExtension(name), expected);
+    // The converter's many-files form names its PNGs by the same rule.
+    QCOMPARE(QString::fromStdString(OutputNaming::stemOf(name.toStdString())), expected);
 }
 
 void TestPathsAndFiles::cleanPath_data()

@@ -97,22 +97,6 @@ static_assert(sizeof(Outcome) + kMostReason <= PIPE_BUF);
     ::_exit(0);
 }
 
-std::string folderOf(const std::string &path)
-{
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos)
-        return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-// The name without its last extension; a name that only starts with a dot
-// keeps it (".txt" stays ".txt").
-std::string stemOf(const std::string &name)
-{
-    const std::size_t dot = name.rfind('.');
-    return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
-}
-
 // One run of many files: the workers, and the rows scheduled onto them
 // under the window's rules (BatchSchedule), so that a file that gives no PNG
 // takes no name, and a row whose name or whose "already written" depends on
@@ -223,8 +207,7 @@ private:
     {
         const auto index = static_cast<std::uint32_t>(m_next++);
         const std::string &source = m_sources[index];
-        const std::string folder = m_run.outputDir.empty() ? folderOf(source) : m_run.outputDir;
-        const std::string output = folder + "/" + stemOf(OutputNaming::nameOf(source)) + ".png";
+        const std::string output = OutputNaming::meantFor(source, m_run.outputDir);
         // A picture listed with its own output name would be replaced by a
         // picture of its bytes: it is left alone.
         if (OutputNaming::isOwnOutput(source, output)) {

@@ -180,6 +180,27 @@ public:
         return slash == std::string::npos ? path : path.substr(slash + 1);
     }
 
+    // A name without its last extension; a name that only starts with a dot
+    // keeps it (".txt" stays ".txt"). The window's RemoveExtension says the
+    // same of its names.
+    static std::string stemOf(const std::string &name)
+    {
+        const std::size_t dot = name.rfind('.');
+        return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+    }
+
+    // The PNG a run meant for source, before any number: in outputFolder, or
+    // beside source when outputFolder is empty, named for the text.
+    static std::string meantFor(const std::string &source, const std::string &outputFolder)
+    {
+        std::string folder = outputFolder;
+        if (folder.empty()) {
+            const std::size_t slash = source.rfind('/');
+            folder = slash == std::string::npos ? "." : slash == 0 ? "/" : source.substr(0, slash);
+        }
+        return folder + "/" + stemOf(nameOf(source)) + ".png";
+    }
+
 private:
     using FileId = std::pair<dev_t, ino_t>;
 
