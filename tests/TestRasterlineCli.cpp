@@ -483,9 +483,12 @@ void TestRasterlineCli::badOptions_data()
     QTest::newRow("under a pixel: 0.1 points")
         << QStringList{"--font=DejaVu Sans Mono 0.1"} << QByteArray("--font and --dpi: 0.1 points at 96 dpi");
     QTest::newRow("under a pixel: 3 dpi")
-        << QStringList{"--dpi=3"} << QByteArray("--font and --dpi: 10 points at 3 dpi");
+        << QStringList{"--dpi=3"} << QByteArray("--size and --dpi: 10 points at 3 dpi");
     QTest::newRow("over 5000 pixels: 1000 points at 2400 dpi")
         << QStringList{"--dpi=2400", "--font=1000"} << QByteArray("--font and --dpi: 1000 points at 2400 dpi");
+    QTest::newRow("over 5000 pixels: --size, after a --font with a size")
+        << QStringList{"--font=DejaVu Sans Mono 12", "--size=1000", "--dpi=2400"}
+        << QByteArray("--size and --dpi: 1000 points at 2400 dpi");
     // A style the family has no face of is refused, never drawn as another.
     QTest::newRow("a style the family lacks")
         << QStringList{"--font=Thin"} << QByteArray("--font=Thin: no installed face of that family has that style");

@@ -502,6 +502,7 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         return run;
     }
     std::vector<std::string> files;
+    std::string sizeFrom = std::string("--") + glyphpress::look::kSizeName;  // the option that gave the size
     bool options = true;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &a = arguments[i];
@@ -534,8 +535,11 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
             return bad("--" + name + " needs a value (" + option->value + ")");
         }
         std::string why;
+        const double points = run.options.pointSize;
         if (!option->set(value, run, why))
             return bad("--" + name + "=" + value + ": " + why);
+        if (run.options.pointSize != points || name == glyphpress::look::kSizeName)
+            sizeFrom = "--" + name;
     }
     // The size and the resolution together give the pixels each glyph
     // costs: bounded before anything is drawn.
@@ -543,7 +547,7 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         char sizes[160];
         std::snprintf(sizes, sizeof sizes, "%g points at %g dpi is %g pixels: from %g to %g may be drawn",
                       run.options.pointSize, run.options.dpi, ppem, RenderOptions::kMinPpem, RenderOptions::kMaxPpem);
-        return bad(std::string("--font and --dpi: ") + sizes);
+        return bad(sizeFrom + " and --dpi: " + sizes);
     }
     if (run.options.grey) {
         auto isGrey = [](const Colour &c) { return c.a == 0 || (c.r == c.g && c.g == c.b); };
