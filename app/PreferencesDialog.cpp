@@ -63,6 +63,12 @@ QString firstLinesOf(const QString &path)
     return lines.join(QLatin1Char('\n'));
 }
 
+// A box for a whole-number look option offers its range.
+void setRangeOf(QSpinBox *box, const look::WholeOption &option)
+{
+    box->setRange(static_cast<int>(option.least), static_cast<int>(option.most));
+}
+
 }  // namespace
 
 PreferencesDialog::PreferencesDialog(Prompts &prompts, SettingsStore &settings,
@@ -165,7 +171,7 @@ void PreferencesDialog::buildControls()
     m_columns = new QSpinBox(this);
     m_columns->setObjectName(QStringLiteral("columnsBox"));
     m_columns->setAccessibleName(QStringLiteral("Columns"));
-    m_columns->setRange(1, ConverterLook::kMostColumns);
+    setRangeOf(m_columns, look::kColumns);
     m_columns->setValue(80);
     m_columns->setSuffix(QStringLiteral(" columns"));
     m_wrapMode = new QComboBox(this);
@@ -190,7 +196,7 @@ void PreferencesDialog::buildControls()
     m_pageLines = new QSpinBox(this);
     m_pageLines->setObjectName(QStringLiteral("pageLinesBox"));
     m_pageLines->setAccessibleName(QStringLiteral("Lines a page"));
-    m_pageLines->setRange(1, ConverterLook::kMostPageLines);
+    setRangeOf(m_pageLines, look::kPageLines);
     m_pageLines->setValue(100);
     m_pageLines->setSuffix(QStringLiteral(" lines"));
     auto *pages = new QHBoxLayout;
@@ -207,7 +213,7 @@ void PreferencesDialog::buildControls()
     m_tabWidth = new QSpinBox(this);
     m_tabWidth->setObjectName(QStringLiteral("tabWidthBox"));
     m_tabWidth->setAccessibleName(QStringLiteral("Tab width in columns"));
-    m_tabWidth->setRange(1, ConverterLook::kMostTabWidth);
+    setRangeOf(m_tabWidth, look::kTabWidth);
     m_tabWidth->setSuffix(QStringLiteral(" columns"));
     form->addRow(QStringLiteral("T&ab width:"), m_tabWidth);
 

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <algorithm>
+
 namespace glyphpress {
 
 namespace {
@@ -86,8 +88,13 @@ LookReading readConverterLook(const SettingsStore &settings)
         else
             bad(key);
     };
+    // A whole-number look option: its standard, or within its range.
+    auto wholeOption = [&](SettingKey key, const look::WholeOption &option, int &target) {
+        wholeNumber(key, static_cast<int>(std::min(option.standard, option.least)), static_cast<int>(option.most),
+                    target);
+    };
     wholeNumber(SettingKey::Margin, 0, ConverterLook::kMostMargin, look.margin);
-    wholeNumber(SettingKey::Columns, 0, ConverterLook::kMostColumns, look.columns);
+    wholeOption(SettingKey::Columns, look::kColumns, look.columns);
     if (const QString wrap = value(SettingKey::Wrap); !wrap.isEmpty()) {
         if (wrap == QLatin1String("word") || wrap == QLatin1String("char"))
             look.wrapWords = wrap == QLatin1String("word");
@@ -104,9 +111,9 @@ LookReading readConverterLook(const SettingsStore &settings)
             bad(key);
     };
     flag(SettingKey::Grey, look.grey);
-    wholeNumber(SettingKey::PageLines, 0, ConverterLook::kMostPageLines, look.pageLines);
+    wholeOption(SettingKey::PageLines, look::kPageLines, look.pageLines);
     flag(SettingKey::LineNumbers, look.lineNumbers);
-    wholeNumber(SettingKey::TabWidth, 1, ConverterLook::kMostTabWidth, look.tabWidth);
+    wholeOption(SettingKey::TabWidth, look::kTabWidth, look.tabWidth);
     return reading;
 }
 

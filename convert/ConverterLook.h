@@ -23,10 +23,6 @@ struct ConverterLook {
     static constexpr int kMostFaceLength = 255;
     static constexpr int kStandardMargin = -1;  // the converter's own room
     static constexpr int kMostMargin = static_cast<int>(look::kMostMargin);
-    static constexpr int kMostColumns = static_cast<int>(look::kColumns.most);
-    static constexpr int kStandardTabWidth = static_cast<int>(look::kTabWidth.standard);
-    static constexpr int kMostTabWidth = static_cast<int>(look::kTabWidth.most);
-    static constexpr int kMostPageLines = static_cast<int>(look::kPageLines.most);
 
     QString face;  // a family; empty: the standard face
     double size = kStandardSize;
@@ -38,7 +34,7 @@ struct ConverterLook {
     bool grey = false;
     int pageLines = 0;  // pictures of at most this many lines; 0: one picture
     bool lineNumbers = false;
-    int tabWidth = kStandardTabWidth;
+    int tabWidth = static_cast<int>(look::kTabWidth.standard);
 
     bool transparent() const { return background == QLatin1String("transparent"); }
     // Whether --grey can be had: both colours grey (or a transparent

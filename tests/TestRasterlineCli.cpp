@@ -486,6 +486,8 @@ void TestRasterlineCli::badOptions_data()
         << QStringList{"--dpi=3"} << QByteArray("--size and --dpi: 10 points at 3 dpi");
     QTest::newRow("over 5000 pixels: 1000 points at 2400 dpi")
         << QStringList{"--dpi=2400", "--font=1000"} << QByteArray("--font and --dpi: 1000 points at 2400 dpi");
+    QTest::newRow("under a pixel: --font's size, the standard one")
+        << QStringList{"--font=DejaVu Sans Mono 10", "--dpi=3"} << QByteArray("--font and --dpi: 10 points at 3 dpi");
     QTest::newRow("over 5000 pixels: --size, after a --font with a size")
         << QStringList{"--font=DejaVu Sans Mono 12", "--size=1000", "--dpi=2400"}
         << QByteArray("--size and --dpi: 1000 points at 2400 dpi");

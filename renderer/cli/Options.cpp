@@ -119,7 +119,7 @@ bool setMargin(const std::string &value, Invocation &run, std::string &why)
 }
 
 // A size in points, more than 0 and at most the most.
-bool setPoints(double size, RenderOptions &o, std::string &why)
+bool setPoints(double size, const char *from, Invocation &run, std::string &why)
 {
     if (size <= 0 || size > glyphpress::look::kMostPoints) {
         char range[80];
@@ -128,7 +128,8 @@ bool setPoints(double size, RenderOptions &o, std::string &why)
         why = range;
         return false;
     }
-    o.pointSize = size;
+    run.options.pointSize = size;
+    run.sizeFrom = from;
     return true;
 }
 
@@ -139,7 +140,7 @@ bool setSize(const std::string &value, Invocation &run, std::string &why)
         why = "the size is a number of points";
         return false;
     }
-    return setPoints(*size, run.options, why);
+    return setPoints(*size, "--size", run, why);
 }
 
 // The family alone, as it is: no style words or size are read from it.
@@ -182,7 +183,7 @@ bool setFont(const std::string &value, Invocation &run, std::string &why)
     RenderOptions &o = run.options;
     if (!words.empty()) {
         if (const std::optional<double> size = parseNumber(words.back())) {
-            if (!setPoints(*size, o, why))
+            if (!setPoints(*size, "--font", run, why))
                 return false;
             words.pop_back();
         }
@@ -502,7 +503,6 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         return run;
     }
     std::vector<std::string> files;
-    std::string sizeFrom = std::string("--") + glyphpress::look::kSizeName;  // the option that gave the size
     bool options = true;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string &a = arguments[i];
@@ -535,11 +535,8 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
             return bad("--" + name + " needs a value (" + option->value + ")");
         }
         std::string why;
-        const double points = run.options.pointSize;
         if (!option->set(value, run, why))
             return bad("--" + name + "=" + value + ": " + why);
-        if (run.options.pointSize != points || name == glyphpress::look::kSizeName)
-            sizeFrom = "--" + name;
     }
     // The size and the resolution together give the pixels each glyph
     // costs: bounded before anything is drawn.
@@ -547,7 +544,7 @@ Invocation parseInvocation(const std::vector<std::string> &arguments)
         char sizes[160];
         std::snprintf(sizes, sizeof sizes, "%g points at %g dpi is %g pixels: from %g to %g may be drawn",
                       run.options.pointSize, run.options.dpi, ppem, RenderOptions::kMinPpem, RenderOptions::kMaxPpem);
-        return bad(sizeFrom + " and --dpi: " + sizes);
+        return bad(run.sizeFrom + " and --dpi: " + sizes);
     }
     if (run.options.grey) {
         auto isGrey = [](const Colour &c) { return c.a == 0 || (c.r == c.g && c.g == c.b); };

@@ -28,6 +28,7 @@ struct Invocation {
     std::string input;
     std::string output;
     std::string error;  // for Bad: what is wrong, naming the option and its value
+    std::string sizeFrom = "--size";  // the option that gave the size, for the pixel bound's refusal
 
     // Many files in one process (Kind::Many): the files named, those of
     // --files-from (read by the run), where the PNGs go, and how many

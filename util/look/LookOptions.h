@@ -20,10 +20,6 @@ struct WholeOption {
 inline constexpr const char *kSizeName = "size";
 inline constexpr double kStandardPoints = 10.0;
 inline constexpr double kMostPoints = 1000.0;
-// The least size the window offers: one pixel at the resolution the window
-// draws at (the converter's standard, kDpi).
-inline constexpr double kLeastPointsAt96 = 0.75;
-
 // The family alone (--family), whatever its words: one whose name ends in
 // a number is still a family.
 inline constexpr const char *kFamilyName = "family";
@@ -33,7 +29,9 @@ inline constexpr double kMostMargin = 10000;
 
 // The resolution in dots per inch (--dpi); the window draws at the standard.
 inline constexpr WholeOption kDpi{"dpi", 96, 1, 2400};
-static_assert(kLeastPointsAt96 * kDpi.standard == 72.0, "the least size the window offers is one pixel");
+// The least size the window offers: one pixel at the standard resolution,
+// which the window draws at (0.75 points).
+inline constexpr double kLeastPointsAt96 = 72.0 / double(kDpi.standard);
 
 inline constexpr WholeOption kColumns{"columns", 0, 1, 1000000};  // 0: no wrapping
 inline constexpr WholeOption kTabWidth{"tab-width", 8, 1, 16};

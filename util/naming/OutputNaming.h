@@ -193,12 +193,16 @@ public:
     // beside source when outputFolder is empty, named for the text.
     static std::string meantFor(const std::string &source, const std::string &outputFolder)
     {
-        std::string folder = outputFolder;
-        if (folder.empty()) {
-            const std::size_t slash = source.rfind('/');
-            folder = slash == std::string::npos ? "." : slash == 0 ? "/" : source.substr(0, slash);
-        }
+        const std::string folder = outputFolder.empty() ? folderOf(source) : outputFolder;
         return folder + "/" + stemOf(nameOf(source)) + ".png";
+    }
+
+    // The folder a path names its file in: "." for a bare name, "/" for one
+    // at the root.
+    static std::string folderOf(const std::string &path)
+    {
+        const std::size_t slash = path.rfind('/');
+        return slash == std::string::npos ? std::string(".") : slash == 0 ? std::string("/") : path.substr(0, slash);
     }
 
 private:
@@ -219,10 +223,7 @@ private:
     // path is.
     static std::string folderKey(const std::string &path)
     {
-        const std::size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? std::string(".")
-                                   : slash == 0               ? std::string("/")
-                                                              : path.substr(0, slash);
+        const std::string folder = folderOf(path);
         if (const std::optional<FileId> id = identity(folder))
             return std::to_string(id->first) + ":" + std::to_string(id->second) + "/";
         std::string clean;
